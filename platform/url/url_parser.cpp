@@ -1,0 +1,634 @@
+// The basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser). The states follow
+// the Standard; runs of ordinary characters are taken in one step instead of one at a time.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/url/url_encode.h"
+#include "platform/url/url_record.h"
+
+namespace platform::url_detail {
+
+void append_valid_utf8(std::string& out, std::string_view bytes);
+
+int special_scheme_code(std::string_view scheme) {
+  switch (scheme.size()) {
+    case 2:
+      return scheme == "ws" ? 81 : 0;
+    case 3:
+      if (scheme == "wss") return 444;
+      if (scheme == "ftp") return 22;
+      return 0;
+    case 4:
+      if (scheme == "http") return 81;
+      if (scheme == "file") return 1;
+      return 0;
+    case 5:
+      return scheme == "https" ? 444 : 0;
+    default:
+      return 0;
+  }
+}
+
+int default_port(std::string_view scheme) { return special_scheme_code(scheme) - 1; }
+
+namespace {
+
+constexpr int END = -1;
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool is_single_dot(std::string_view s) {
+  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
+}
+
+bool is_double_dot(std::string_view s) {
+  switch (s.size()) {
+    case 2:
+      return s == "..";
+    case 4:
+      return (s[0] == '.' && is_single_dot(s.substr(1))) ||
+             (s[3] == '.' && is_single_dot(s.substr(0, 3)));
+    case 6:
+      return is_single_dot(s.substr(0, 3)) && is_single_dot(s.substr(3));
+    default:
+      return false;
+  }
+}
+
+// The first segment of a serialised list path.
+std::string_view first_segment(std::string_view path) {
+  if (path.empty()) return {};
+  const std::size_t next = path.find('/', 1);
+  return path.substr(1, next == std::string_view::npos ? std::string_view::npos : next - 1);
+}
+
+void shorten_path(UrlRecord& url) {
+  if (url.path.empty()) return;
+  const std::size_t last = url.path.rfind('/');
+  if (url.scheme == "file" && last == 0 && is_normalized_windows_drive_letter(first_segment(url.path))) {
+    return;
+  }
+  url.path.resize(last);
+}
+
+bool includes_credentials(const UrlRecord& url) {
+  return !url.username.empty() || !url.password.empty();
+}
+
+// Makes the input fit for the state machine: valid UTF-8, no leading or trailing C0 control or
+// space (without a state override), no ASCII tab or newline.
+std::string_view clean_input(std::string_view input, bool trim, std::string& storage) {
+  bool ascii = true;
+  bool has_tab_or_newline = false;
+  for (char ch : input) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) ascii = false;
+    if (c == '\t' || c == '\n' || c == '\r') has_tab_or_newline = true;
+  }
+  if (!ascii) {
+    std::string valid;
+    valid.reserve(input.size());
+    append_valid_utf8(valid, input);
+    if (valid.size() != input.size() || valid != input) {
+      storage = std::move(valid);
+      input = storage;
+    }
+  }
+  if (trim) {
+    while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) {
+      input.remove_prefix(1);
+    }
+    while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) {
+      input.remove_suffix(1);
+    }
+  }
+  if (has_tab_or_newline) {
+    std::string stripped;
+    stripped.reserve(input.size());
+    for (char c : input) {
+      if (c != '\t' && c != '\n' && c != '\r') stripped.push_back(c);
+    }
+    storage = std::move(stripped);
+    input = storage;
+  }
+  return input;
+}
+
+}  // namespace
+
+ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlRecord& url,
+                         State state_override) {
+  std::string storage;
+  const bool override = state_override != State::none;
+  const std::string_view input = clean_input(raw_input, !override, storage);
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(input.size());
+  auto at = [&](std::ptrdiff_t i) -> int {
+    return (i >= 0 && i < n) ? static_cast<unsigned char>(input[static_cast<std::size_t>(i)]) : END;
+  };
+  auto rest = [&](std::ptrdiff_t i) -> std::string_view {
+    return i >= n ? std::string_view() : input.substr(static_cast<std::size_t>(i));
+  };
+
+  State state = override ? state_override : State::scheme_start;
+  std::string buffer;
+  bool special = is_special(url.scheme);
+  std::ptrdiff_t p = 0;
+
+  for (;; ++p) {
+    int c = at(p);
+    switch (state) {
+      case State::scheme_start:
+        if (is_ascii_alpha(c)) {
+          buffer.push_back(ascii_lower(static_cast<char>(c)));
+          state = State::scheme;
+        } else if (!override) {
+          state = State::no_scheme;
+          --p;
+        } else {
+          return AddressFailure::invalid_input;
+        }
+        break;
+
+      case State::scheme: {
+        while (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+          buffer.push_back(ascii_lower(static_cast<char>(c)));
+          c = at(++p);
+        }
+        if (c == ':') {
+          const bool buffer_special = is_special(buffer);
+          if (override) {
+            if (special != buffer_special) return std::nullopt;
+            if ((includes_credentials(url) || url.port != -1) && buffer == "file") {
+              return std::nullopt;
+            }
+            if (url.scheme == "file" && url.has_host && url.host.empty()) return std::nullopt;
+          }
+          url.scheme = std::move(buffer);
+          buffer.clear();
+          special = buffer_special;
+          if (override) {
+            if (url.port != -1 && url.port == default_port(url.scheme)) url.port = -1;
+            return std::nullopt;
+          }
+          if (url.scheme == "file") {
+            state = State::file;
+          } else if (special && base != nullptr && base->scheme == url.scheme) {
+            state = State::special_relative_or_authority;
+          } else if (special) {
+            state = State::special_authority_slashes;
+          } else if (at(p + 1) == '/') {
+            state = State::path_or_authority;
+            ++p;
+          } else {
+            url.opaque_path = true;
+            url.path.clear();
+            state = State::opaque_path;
+          }
+        } else if (!override) {
+          buffer.clear();
+          state = State::no_scheme;
+          p = -1;
+        } else {
+          return AddressFailure::invalid_input;
+        }
+        break;
+      }
+
+      case State::no_scheme:
+        if (base == nullptr) return AddressFailure::missing_scheme;
+        if (base->opaque_path && c != '#') return AddressFailure::opaque_base;
+        if (base->opaque_path) {
+          url.scheme = base->scheme;
+          special = is_special(url.scheme);
+          url.path = base->path;
+          url.opaque_path = true;
+          url.query = base->query;
+          url.has_query = base->has_query;
+          url.fragment.clear();
+          url.has_fragment = true;
+          state = State::fragment;
+        } else if (base->scheme != "file") {
+          state = State::relative;
+          --p;
+        } else {
+          state = State::file;
+          --p;
+        }
+        break;
+
+      case State::special_relative_or_authority:
+        if (c == '/' && at(p + 1) == '/') {
+          state = State::special_authority_ignore_slashes;
+          ++p;
+        } else {
+          state = State::relative;
+          --p;
+        }
+        break;
+
+      case State::path_or_authority:
+        if (c == '/') {
+          state = State::authority;
+        } else {
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::relative:
+        url.scheme = base->scheme;
+        special = is_special(url.scheme);
+        if (c == '/' || (special && c == '\\')) {
+          state = State::relative_slash;
+        } else {
+          url.username = base->username;
+          url.password = base->password;
+          url.host = base->host;
+          url.has_host = base->has_host;
+          url.port = base->port;
+          url.path = base->path;
+          url.opaque_path = base->opaque_path;
+          url.query = base->query;
+          url.has_query = base->has_query;
+          if (c == '?') {
+            url.query.clear();
+            url.has_query = true;
+            state = State::query;
+          } else if (c == '#') {
+            url.fragment.clear();
+            url.has_fragment = true;
+            state = State::fragment;
+          } else if (c != END) {
+            url.query.clear();
+            url.has_query = false;
+            shorten_path(url);
+            state = State::path;
+            --p;
+          }
+        }
+        break;
+
+      case State::relative_slash:
+        if (special && (c == '/' || c == '\\')) {
+          state = State::special_authority_ignore_slashes;
+        } else if (c == '/') {
+          state = State::authority;
+        } else {
+          url.username = base->username;
+          url.password = base->password;
+          url.host = base->host;
+          url.has_host = base->has_host;
+          url.port = base->port;
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::special_authority_slashes:
+        if (c == '/' && at(p + 1) == '/') {
+          state = State::special_authority_ignore_slashes;
+          ++p;
+        } else {
+          state = State::special_authority_ignore_slashes;
+          --p;
+        }
+        break;
+
+      case State::special_authority_ignore_slashes:
+        if (c != '/' && c != '\\') {
+          state = State::authority;
+          --p;
+        }
+        break;
+
+      case State::authority: {
+        // The authority runs to the first "/", "?", "#" (or "\" when special); user info ends at
+        // its last "@", and each earlier "@" is part of the user info.
+        std::ptrdiff_t end = p;
+        std::ptrdiff_t last_at = -1;
+        for (;; ++end) {
+          const int d = at(end);
+          if (d == END || d == '/' || d == '?' || d == '#' || (special && d == '\\')) break;
+          if (d == '@') last_at = end;
+        }
+        if (last_at >= 0) {
+          const std::string_view userinfo =
+              input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
+          const std::size_t colon = userinfo.find(':');
+          append_encoded(url.username, userinfo.substr(0, colon), USERINFO_SET);
+          if (colon != std::string_view::npos) {
+            append_encoded(url.password, userinfo.substr(colon + 1), USERINFO_SET);
+          }
+          if (last_at + 1 == end) return AddressFailure::invalid_credentials;
+          p = last_at;
+        } else {
+          --p;
+        }
+        state = State::host;
+        break;
+      }
+
+      case State::host:
+      case State::hostname: {
+        if (override && url.scheme == "file") {
+          --p;
+          state = State::file_host;
+          break;
+        }
+        bool inside_brackets = false;
+        std::ptrdiff_t q = p;
+        bool colon = false;
+        for (;; ++q) {
+          const int d = at(q);
+          if (d == ':' && !inside_brackets) {
+            colon = true;
+            break;
+          }
+          if (d == END || d == '/' || d == '?' || d == '#' || (special && d == '\\')) break;
+          if (d == '[') inside_brackets = true;
+          if (d == ']') inside_brackets = false;
+        }
+        const std::string_view host_text =
+            input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+        if (colon) {
+          if (host_text.empty()) return AddressFailure::host_missing;
+          if (state_override == State::hostname) return AddressFailure::invalid_input;
+          std::string host;
+          if (auto failure = parse_host(host_text, !special, host)) return failure;
+          url.host = std::move(host);
+          url.has_host = true;
+          state = State::port;
+          p = q;
+        } else {
+          p = q - 1;
+          if (special && host_text.empty()) return AddressFailure::host_missing;
+          if (override && host_text.empty() && (includes_credentials(url) || url.port != -1)) {
+            return std::nullopt;
+          }
+          std::string host;
+          if (auto failure = parse_host(host_text, !special, host)) return failure;
+          url.host = std::move(host);
+          url.has_host = true;
+          state = State::path_start;
+          if (override) return std::nullopt;
+        }
+        break;
+      }
+
+      case State::port: {
+        std::ptrdiff_t q = p;
+        std::uint32_t value = 0;
+        while (is_ascii_digit(at(q))) {
+          value = value * 10 + static_cast<std::uint32_t>(at(q) - '0');
+          if (value > 65535) return AddressFailure::port_out_of_range;
+          ++q;
+        }
+        const int d = at(q);
+        if (d == END || d == '/' || d == '?' || d == '#' || (special && d == '\\') || override) {
+          if (q != p) {
+            const int port = static_cast<int>(value);
+            url.port = port == default_port(url.scheme) ? -1 : port;
+            if (override) return std::nullopt;
+          }
+          if (override) return AddressFailure::port_invalid;
+          state = State::path_start;
+          p = q - 1;
+        } else {
+          return AddressFailure::port_invalid;
+        }
+        break;
+      }
+
+      case State::file:
+        url.scheme = "file";
+        special = true;
+        url.host.clear();
+        url.has_host = true;
+        if (c == '/' || c == '\\') {
+          state = State::file_slash;
+        } else if (base != nullptr && base->scheme == "file") {
+          url.host = base->host;
+          url.has_host = base->has_host;
+          url.path = base->path;
+          url.opaque_path = base->opaque_path;
+          url.query = base->query;
+          url.has_query = base->has_query;
+          if (c == '?') {
+            url.query.clear();
+            url.has_query = true;
+            state = State::query;
+          } else if (c == '#') {
+            url.fragment.clear();
+            url.has_fragment = true;
+            state = State::fragment;
+          } else if (c != END) {
+            url.query.clear();
+            url.has_query = false;
+            if (!starts_with_windows_drive_letter(rest(p))) {
+              shorten_path(url);
+            } else {
+              url.path.clear();
+            }
+            state = State::path;
+            --p;
+          }
+        } else {
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::file_slash:
+        if (c == '/' || c == '\\') {
+          state = State::file_host;
+        } else {
+          if (base != nullptr && base->scheme == "file") {
+            url.host = base->host;
+            url.has_host = base->has_host;
+            if (!starts_with_windows_drive_letter(rest(p)) && !base->opaque_path &&
+                is_normalized_windows_drive_letter(first_segment(base->path))) {
+              url.path.push_back('/');
+              url.path.append(first_segment(base->path));
+            }
+          }
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::file_host: {
+        std::ptrdiff_t q = p;
+        for (;; ++q) {
+          const int d = at(q);
+          if (d == END || d == '/' || d == '\\' || d == '?' || d == '#') break;
+        }
+        const std::string_view host_text =
+            input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+        p = q - 1;
+        if (!override && is_windows_drive_letter(host_text)) {
+          // The drive letter quirk: the text is the first path segment, not a host.
+          buffer.assign(host_text);
+          state = State::path;
+        } else if (host_text.empty()) {
+          url.host.clear();
+          url.has_host = true;
+          if (override) return std::nullopt;
+          state = State::path_start;
+        } else {
+          std::string host;
+          if (auto failure = parse_host(host_text, !special, host)) return failure;
+          if (host == "localhost") host.clear();
+          url.host = std::move(host);
+          url.has_host = true;
+          if (override) return std::nullopt;
+          state = State::path_start;
+        }
+        break;
+      }
+
+      case State::path_start:
+        if (special) {
+          state = State::path;
+          if (c != '/' && c != '\\') --p;
+        } else if (!override && c == '?') {
+          url.query.clear();
+          url.has_query = true;
+          state = State::query;
+        } else if (!override && c == '#') {
+          url.fragment.clear();
+          url.has_fragment = true;
+          state = State::fragment;
+        } else if (c != END) {
+          state = State::path;
+          if (c != '/') --p;
+        } else if (override && !url.has_host) {
+          url.path.push_back('/');
+        }
+        break;
+
+      case State::path: {
+        // Take the whole segment at once.
+        std::ptrdiff_t q = p;
+        for (;; ++q) {
+          const int d = at(q);
+          if (d == END || d == '/' || (special && d == '\\') ||
+              (!override && (d == '?' || d == '#'))) {
+            break;
+          }
+        }
+        if (q > p) {
+          append_encoded(
+              buffer, input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+              PATH_SET);
+        }
+        p = q;
+        c = at(p);
+        const bool slash = c == '/' || (special && c == '\\');
+        if (is_double_dot(buffer)) {
+          shorten_path(url);
+          if (!slash) url.path.push_back('/');
+        } else if (is_single_dot(buffer)) {
+          if (!slash) url.path.push_back('/');
+        } else {
+          if (url.scheme == "file" && url.path.empty() && is_windows_drive_letter(buffer)) {
+            buffer[1] = ':';
+          }
+          url.path.push_back('/');
+          url.path.append(buffer);
+        }
+        buffer.clear();
+        if (c == '?') {
+          url.query.clear();
+          url.has_query = true;
+          state = State::query;
+        } else if (c == '#') {
+          url.fragment.clear();
+          url.has_fragment = true;
+          state = State::fragment;
+        }
+        break;
+      }
+
+      case State::opaque_path: {
+        std::ptrdiff_t q = p;
+        for (;; ++q) {
+          const int d = at(q);
+          if (d == END || d == '?' || d == '#' || d == ' ') break;
+        }
+        if (q > p) {
+          append_encoded(
+              url.path,
+              input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+              C0_CONTROL_SET);
+        }
+        p = q;
+        c = at(p);
+        if (c == '?') {
+          url.query.clear();
+          url.has_query = true;
+          state = State::query;
+        } else if (c == '#') {
+          url.fragment.clear();
+          url.has_fragment = true;
+          state = State::fragment;
+        } else if (c == ' ') {
+          // A space right before the query or fragment would otherwise be lost to trimming.
+          const int next = at(p + 1);
+          if (next == '?' || next == '#') {
+            url.path.append("%20");
+          } else {
+            url.path.push_back(' ');
+          }
+        }
+        break;
+      }
+
+      case State::query: {
+        std::ptrdiff_t q = p;
+        while (at(q) != END && (override || at(q) != '#')) ++q;
+        if (q > p) {
+          append_encoded(
+              url.query,
+              input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+              special ? SPECIAL_QUERY_SET : QUERY_SET);
+        }
+        p = q;
+        if (at(p) == '#') {
+          url.fragment.clear();
+          url.has_fragment = true;
+          state = State::fragment;
+        }
+        break;
+      }
+
+      case State::fragment:
+        if (p < n) {
+          append_encoded(url.fragment, input.substr(static_cast<std::size_t>(p)), FRAGMENT_SET);
+          p = n;
+        }
+        break;
+
+      case State::none:
+        return AddressFailure::invalid_input;
+    }
+    if (p >= n) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::url_detail
