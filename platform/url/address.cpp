@@ -266,9 +266,11 @@ namespace {
 using url_detail::State;
 using url_detail::UrlRecord;
 
-// Runs the parser with a state override on a copy; the address changes only on success.
+// Runs the parser with a state override. As in the URL API, what the parser changed before a
+// failure stays changed: "example.com:99999" as a host still sets the host.
 void apply_override(ParsedAddress& address, UrlRecord url, std::string_view value, State state) {
-  if (!url_detail::basic_parse(value, nullptr, url, state)) address = url_detail::to_address(url);
+  (void)url_detail::basic_parse(value, nullptr, url, state);
+  address = url_detail::to_address(url);
 }
 
 }  // namespace

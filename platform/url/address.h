@@ -12,12 +12,12 @@ namespace platform {
 
 // Why a text is not an address; each kind has one fixed English description.
 enum class AddressFailure : std::uint8_t {
-  missing_scheme,         // no scheme and no base address to resolve against
-  opaque_base,            // relative text against a base whose path is opaque
-  host_missing,           // a scheme that needs a host, without one
-  invalid_credentials,    // user info with nothing after the "@"
-  port_out_of_range,      // port above 65535
-  port_invalid,           // port with a character that is not a digit
+  missing_scheme,             // no scheme and no base address to resolve against
+  opaque_base,                // relative text against a base whose path is opaque
+  host_missing,               // a scheme that needs a host, without one
+  invalid_credentials,        // user info with nothing after the "@"
+  port_out_of_range,          // port above 65535
+  port_invalid,               // port with a character that is not a digit
   host_invalid_code_point,    // opaque host with a forbidden character
   domain_invalid_code_point,  // domain with a forbidden character after IDNA
   domain_to_ascii,            // IDNA (UTS #46) rejected the domain
@@ -45,7 +45,7 @@ class ParsedAddress {
   std::string_view search() const;  // without "?"; "" when none or empty
   std::string_view hash() const;    // without "#"; "" when none or empty
   bool has_opaque_path() const { return opaque_path_; }
-  bool has_host() const { return host_present_; }       // an empty host counts as a host
+  bool has_host() const { return host_present_; }        // an empty host counts as a host
   bool has_search() const { return query_at_ != NONE; }  // "?" present, even if empty
   bool has_hash() const { return fragment_at_ != NONE; }
   std::optional<std::uint16_t> port_number() const;
@@ -61,17 +61,17 @@ class ParsedAddress {
   static constexpr std::uint32_t NONE = 0xffffffffu;
 
   std::string text_;
-  std::uint32_t scheme_end_ = 0;     // index of ":"
+  std::uint32_t scheme_end_ = 0;  // index of ":"
   std::uint32_t username_start_ = 0;
   std::uint32_t username_end_ = 0;
   std::uint32_t password_start_ = 0;
   std::uint32_t password_end_ = 0;
   std::uint32_t host_start_ = 0;
   std::uint32_t host_end_ = 0;
-  std::uint32_t path_start_ = 0;     // pathname begins here (after any "/." guard)
-  std::uint32_t query_at_ = NONE;    // index of "?"
-  std::uint32_t fragment_at_ = NONE; // index of "#"
-  std::int32_t port_ = -1;           // -1: no explicit port
+  std::uint32_t path_start_ = 0;      // pathname begins here (after any "/." guard)
+  std::uint32_t query_at_ = NONE;     // index of "?"
+  std::uint32_t fragment_at_ = NONE;  // index of "#"
+  std::int32_t port_ = -1;            // -1: no explicit port
   bool host_present_ = false;
   bool opaque_path_ = false;
 };

@@ -44,7 +44,10 @@ Result<std::string> canonicalize_password(std::string_view value) {
 
 Result<std::string> canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
+  // A special dummy scheme, so the value is read as a domain (IDNA, lower case, IPv4) rather
+  // than as an opaque host.
   UrlRecord url;
+  url.scheme = "https";
   if (auto outcome = url_detail::basic_parse(value, nullptr, url, State::hostname)) {
     return failure_of(outcome);
   }

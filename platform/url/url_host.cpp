@@ -181,9 +181,7 @@ ParseOutcome parse_ipv6(std::string_view input, std::string& out) {
   int compress = -1;
   std::size_t pointer = 0;
   const std::size_t n = input.size();
-  auto at = [&](std::size_t i) -> int {
-    return i < n ? static_cast<unsigned char>(input[i]) : -1;
-  };
+  auto at = [&](std::size_t i) -> int { return i < n ? static_cast<unsigned char>(input[i]) : -1; };
   if (at(pointer) == ':') {
     if (at(pointer + 1) != ':') return AddressFailure::ipv6_invalid;
     pointer += 2;
@@ -314,10 +312,10 @@ struct UidnaCloser {
 const UIDNA* uts46() {
   static const std::unique_ptr<UIDNA, UidnaCloser> idna = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                      UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &status);
+    UIDNA* made =
+        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                        &status);
     return std::unique_ptr<UIDNA, UidnaCloser>(U_SUCCESS(status) ? made : nullptr);
   }();
   return idna.get();
@@ -350,9 +348,9 @@ ParseOutcome domain_to_ascii(std::string_view domain, std::string& out) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       UErrorCode status = U_ZERO_ERROR;
       UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-      const int32_t written = uidna_nameToASCII_UTF8(
-          idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-          static_cast<int32_t>(out.size()), &info, &status);
+      const int32_t written =
+          uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                 out.data(), static_cast<int32_t>(out.size()), &info, &status);
       if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
         out.resize(static_cast<std::size_t>(written) + 1);
         continue;
@@ -402,7 +400,8 @@ ParseOutcome parse_host(std::string_view input, bool is_opaque, std::string& out
     bytes.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
       const int c = static_cast<unsigned char>(input[i]);
-      if (c == '%' && i + 2 < input.size() && is_ascii_hex(static_cast<unsigned char>(input[i + 1])) &&
+      if (c == '%' && i + 2 < input.size() &&
+          is_ascii_hex(static_cast<unsigned char>(input[i + 1])) &&
           is_ascii_hex(static_cast<unsigned char>(input[i + 2]))) {
         bytes.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(input[i + 1])) * 16 +
                                           hex_value(static_cast<unsigned char>(input[i + 2]))));

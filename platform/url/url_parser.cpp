@@ -30,7 +30,10 @@ int special_scheme_code(std::string_view scheme) {
   }
 }
 
-int default_port(std::string_view scheme) { return special_scheme_code(scheme) - 1; }
+int default_port(std::string_view scheme) {
+  const int code = special_scheme_code(scheme);
+  return code > 1 ? code - 1 : -1;
+}
 
 namespace {
 
@@ -80,7 +83,8 @@ std::string_view first_segment(std::string_view path) {
 void shorten_path(UrlRecord& url) {
   if (url.path.empty()) return;
   const std::size_t last = url.path.rfind('/');
-  if (url.scheme == "file" && last == 0 && is_normalized_windows_drive_letter(first_segment(url.path))) {
+  if (url.scheme == "file" && last == 0 &&
+      is_normalized_windows_drive_letter(first_segment(url.path))) {
     return;
   }
   url.path.resize(last);
@@ -532,9 +536,9 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
           }
         }
         if (q > p) {
-          append_encoded(
-              buffer, input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-              PATH_SET);
+          append_encoded(buffer,
+                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+                         PATH_SET);
         }
         p = q;
         c = at(p);
@@ -571,10 +575,9 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
           if (d == END || d == '?' || d == '#' || d == ' ') break;
         }
         if (q > p) {
-          append_encoded(
-              url.path,
-              input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-              C0_CONTROL_SET);
+          append_encoded(url.path,
+                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+                         C0_CONTROL_SET);
         }
         p = q;
         c = at(p);
@@ -602,10 +605,9 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
         std::ptrdiff_t q = p;
         while (at(q) != END && (override || at(q) != '#')) ++q;
         if (q > p) {
-          append_encoded(
-              url.query,
-              input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-              special ? SPECIAL_QUERY_SET : QUERY_SET);
+          append_encoded(url.query,
+                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+                         special ? SPECIAL_QUERY_SET : QUERY_SET);
         }
         p = q;
         if (at(p) == '#') {
