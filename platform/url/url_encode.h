@@ -42,6 +42,40 @@ constexpr std::array<std::uint8_t, 256> make_encode_table() {
 
 inline constexpr std::array<std::uint8_t, 256> ENCODE_TABLE = make_encode_table();
 
+// Characters that end or split a component, for table-driven scans.
+enum CharClass : std::uint8_t {
+  SLASH = 1,      // "/"
+  BACKSLASH = 2,  // "\"
+  QUESTION = 4,   // "?"
+  HASH = 8,       // "#"
+  AT = 16,        // "@"
+  COLON = 32,     // ":"
+  BRACKET = 64,   // "[" or "]"
+  SPACE = 128,    // " "
+};
+
+constexpr std::array<std::uint8_t, 256> make_class_table() {
+  std::array<std::uint8_t, 256> table{};
+  table['/'] = SLASH;
+  table['\\'] = BACKSLASH;
+  table['?'] = QUESTION;
+  table['#'] = HASH;
+  table['@'] = AT;
+  table[':'] = COLON;
+  table['['] = BRACKET;
+  table[']'] = BRACKET;
+  table[' '] = SPACE;
+  return table;
+}
+
+inline constexpr std::array<std::uint8_t, 256> CLASS_TABLE = make_class_table();
+
+// The first index at or after `i` whose character is in `mask`, or `n`.
+inline std::size_t scan_to(const char* s, std::size_t i, std::size_t n, std::uint8_t mask) {
+  while (i < n && (CLASS_TABLE[static_cast<unsigned char>(s[i])] & mask) == 0) ++i;
+  return i;
+}
+
 inline bool in_set(unsigned char c, EncodeSet set) { return (ENCODE_TABLE[c] & set) != 0; }
 
 inline void append_percent_byte(std::string& out, unsigned char c) {
@@ -53,16 +87,17 @@ inline void append_percent_byte(std::string& out, unsigned char c) {
 // Appends `text` with every byte of `set` percent-encoded. The text is valid UTF-8, so encoding
 // byte by byte is the same as UTF-8 percent-encoding each code point.
 inline void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
+  const char* const s = text.data();
+  const std::size_t n = text.size();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (in_set(c, set)) {
-      out.append(text.data() + run, i - run);
-      append_percent_byte(out, c);
-      run = i + 1;
-    }
+  while (true) {
+    std::size_t i = run;
+    while (i < n && (ENCODE_TABLE[static_cast<unsigned char>(s[i])] & set) == 0) ++i;
+    out.append(s + run, i - run);
+    if (i == n) return;
+    append_percent_byte(out, static_cast<unsigned char>(s[i]));
+    run = i + 1;
   }
-  out.append(text.data() + run, text.size() - run);
 }
 
 inline bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }

@@ -14,34 +14,20 @@
 namespace platform::url_detail {
 namespace {
 
-bool is_forbidden_host(unsigned char c) {
-  switch (c) {
-    case 0x00:
-    case 0x09:
-    case 0x0a:
-    case 0x0d:
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
+constexpr std::array<std::uint8_t, 256> make_host_table() {
+  // Bit 1: forbidden host code point; bit 2: forbidden domain code point.
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) table[c] = 3;
+  for (int c = 0; c <= 0x1f; ++c) table[static_cast<std::size_t>(c)] |= 2;
+  table['%'] |= 2;
+  table[0x7f] |= 2;
+  return table;
 }
 
-bool is_forbidden_domain(unsigned char c) {
-  return is_forbidden_host(c) || c <= 0x1f || c == '%' || c == 0x7f;
-}
+constexpr std::array<std::uint8_t, 256> HOST_TABLE = make_host_table();
+
+bool is_forbidden_host(unsigned char c) { return (HOST_TABLE[c] & 1) != 0; }
+bool is_forbidden_domain(unsigned char c) { return (HOST_TABLE[c] & 2) != 0; }
 
 // Appends `bytes` to `out`, each invalid UTF-8 sequence replaced by U+FFFD as the Encoding
 // Standard's decoder does (one replacement per maximal invalid subpart).
@@ -372,6 +358,28 @@ ParseOutcome parse_host(std::string_view input, bool is_opaque, std::string& out
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return AddressFailure::ipv6_unclosed;
     return parse_ipv6(input.substr(1, input.size() - 2), out);
+  }
+  if (!is_opaque) {
+    // The common case: ASCII without escapes is only lower-cased and checked.
+    out.resize(input.size());
+    bool forbidden = false;
+    std::size_t i = 0;
+    for (; i < input.size(); ++i) {
+      const auto c = static_cast<unsigned char>(input[i]);
+      if (c >= 0x80 || c == '%') break;
+      forbidden |= is_forbidden_domain(c);
+      out[i] = ascii_lower(static_cast<char>(c));
+    }
+    if (i == input.size()) {
+      if (forbidden) return AddressFailure::domain_invalid_code_point;
+      if (out.empty()) return AddressFailure::domain_to_ascii;
+      if (ends_in_a_number(out)) {
+        std::string ipv4;
+        if (auto failure = parse_ipv4(out, ipv4)) return failure;
+        out = std::move(ipv4);
+      }
+      return std::nullopt;
+    }
   }
   if (is_opaque) {
     for (char c : input) {

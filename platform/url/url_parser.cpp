@@ -1,6 +1,7 @@
 // The basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser). The states follow
 // the Standard; runs of ordinary characters are taken in one step instead of one at a time.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -97,10 +98,26 @@ bool includes_credentials(const UrlRecord& url) {
 // Makes the input fit for the state machine: valid UTF-8, no leading or trailing C0 control or
 // space (without a state override), no ASCII tab or newline.
 std::string_view clean_input(std::string_view input, bool trim, std::string& storage) {
-  bool ascii = true;
-  bool has_tab_or_newline = false;
-  for (char ch : input) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Eight bytes at a time: any byte with its high bit set, any tab, LF or CR.
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+  auto has_byte = [](std::uint64_t word, std::uint64_t byte) {
+    const std::uint64_t v = word ^ (ONES * byte);
+    return (v - ONES) & ~v & HIGHS;
+  };
+  std::uint64_t all_bits = 0;
+  std::uint64_t tab_or_newline = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, input.data() + i, 8);
+    all_bits |= word;
+    tab_or_newline |= has_byte(word, '\t') | has_byte(word, '\n') | has_byte(word, '\r');
+  }
+  bool has_tab_or_newline = tab_or_newline != 0;
+  bool ascii = (all_bits & HIGHS) == 0;
+  for (; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
     if (c >= 0x80) ascii = false;
     if (c == '\t' || c == '\n' || c == '\r') has_tab_or_newline = true;
   }
@@ -148,6 +165,10 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
     return i >= n ? std::string_view() : input.substr(static_cast<std::size_t>(i));
   };
 
+  const char* const s = input.data();
+  const auto size = input.size();
+  auto upos = [](std::ptrdiff_t i) { return static_cast<std::size_t>(i); };
+  auto spos = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
   State state = override ? state_override : State::scheme_start;
   std::string buffer;
   bool special = is_special(url.scheme);
@@ -323,13 +344,18 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
       case State::authority: {
         // The authority runs to the first "/", "?", "#" (or "\" when special); user info ends at
         // its last "@", and each earlier "@" is part of the user info.
-        std::ptrdiff_t end = p;
+        const std::uint8_t ends = SLASH | QUESTION | HASH | (special ? BACKSLASH : 0);
         std::ptrdiff_t last_at = -1;
-        for (;; ++end) {
-          const int d = at(end);
-          if (d == END || d == '/' || d == '?' || d == '#' || (special && d == '\\')) break;
-          if (d == '@') last_at = end;
+        std::size_t e = upos(p);
+        while (true) {
+          e = scan_to(s, e, size, ends | AT);
+          if (e < size && s[e] == '@') {
+            last_at = spos(e++);
+            continue;
+          }
+          break;
         }
+        const std::ptrdiff_t end = spos(e);
         if (last_at >= 0) {
           const std::string_view userinfo =
               input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
@@ -355,18 +381,21 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
           break;
         }
         bool inside_brackets = false;
-        std::ptrdiff_t q = p;
         bool colon = false;
-        for (;; ++q) {
-          const int d = at(q);
-          if (d == ':' && !inside_brackets) {
+        const std::uint8_t ends = SLASH | QUESTION | HASH | (special ? BACKSLASH : 0);
+        std::size_t e = upos(p);
+        while (true) {
+          e = scan_to(s, e, size, ends | COLON | BRACKET);
+          if (e == size || (CLASS_TABLE[static_cast<unsigned char>(s[e])] & ends)) break;
+          if (s[e] == ':' && !inside_brackets) {
             colon = true;
             break;
           }
-          if (d == END || d == '/' || d == '?' || d == '#' || (special && d == '\\')) break;
-          if (d == '[') inside_brackets = true;
-          if (d == ']') inside_brackets = false;
+          if (s[e] == '[') inside_brackets = true;
+          if (s[e] == ']') inside_brackets = false;
+          ++e;
         }
+        const std::ptrdiff_t q = spos(e);
         const std::string_view host_text =
             input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
         if (colon) {
@@ -476,11 +505,7 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
         break;
 
       case State::file_host: {
-        std::ptrdiff_t q = p;
-        for (;; ++q) {
-          const int d = at(q);
-          if (d == END || d == '/' || d == '\\' || d == '?' || d == '#') break;
-        }
+        const std::ptrdiff_t q = spos(scan_to(s, upos(p), size, SLASH | BACKSLASH | QUESTION | HASH));
         const std::string_view host_text =
             input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
         p = q - 1;
@@ -526,36 +551,33 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
         break;
 
       case State::path: {
-        // Take the whole segment at once.
-        std::ptrdiff_t q = p;
-        for (;; ++q) {
-          const int d = at(q);
-          if (d == END || d == '/' || (special && d == '\\') ||
-              (!override && (d == '?' || d == '#'))) {
-            break;
-          }
-        }
+        // Take the whole segment at once, written straight into the path.
+        const std::ptrdiff_t q = spos(scan_to(
+            s, upos(p), size,
+            SLASH | (special ? BACKSLASH : 0) | (override ? 0 : QUESTION | HASH)));
+        const std::size_t segment_at = url.path.size();
+        url.path.push_back('/');
+        url.path.append(buffer);  // a drive letter carried over from the file host state
+        buffer.clear();
         if (q > p) {
-          append_encoded(buffer,
-                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-                         PATH_SET);
+          append_encoded(
+              url.path, input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+              PATH_SET);
         }
         p = q;
         c = at(p);
         const bool slash = c == '/' || (special && c == '\\');
-        if (is_double_dot(buffer)) {
+        const std::string_view segment = std::string_view(url.path).substr(segment_at + 1);
+        if (segment.size() <= 6 && is_double_dot(segment)) {
+          url.path.resize(segment_at);
           shorten_path(url);
           if (!slash) url.path.push_back('/');
-        } else if (is_single_dot(buffer)) {
+        } else if (segment.size() <= 3 && is_single_dot(segment)) {
+          url.path.resize(segment_at);
           if (!slash) url.path.push_back('/');
-        } else {
-          if (url.scheme == "file" && url.path.empty() && is_windows_drive_letter(buffer)) {
-            buffer[1] = ':';
-          }
-          url.path.push_back('/');
-          url.path.append(buffer);
+        } else if (segment_at == 0 && url.scheme == "file" && is_windows_drive_letter(segment)) {
+          url.path[2] = ':';
         }
-        buffer.clear();
         if (c == '?') {
           url.query.clear();
           url.has_query = true;
@@ -569,11 +591,7 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
       }
 
       case State::opaque_path: {
-        std::ptrdiff_t q = p;
-        for (;; ++q) {
-          const int d = at(q);
-          if (d == END || d == '?' || d == '#' || d == ' ') break;
-        }
+        const std::ptrdiff_t q = spos(scan_to(s, upos(p), size, QUESTION | HASH | SPACE));
         if (q > p) {
           append_encoded(url.path,
                          input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
@@ -602,8 +620,7 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
       }
 
       case State::query: {
-        std::ptrdiff_t q = p;
-        while (at(q) != END && (override || at(q) != '#')) ++q;
+        const std::ptrdiff_t q = override ? n : spos(scan_to(s, upos(p), size, HASH));
         if (q > p) {
           append_encoded(url.query,
                          input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
