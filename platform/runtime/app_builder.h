@@ -1,0 +1,81 @@
+// Assembling the application: the modules, handlers and shared states it starts with, then the
+// build from the descriptor and the event loop. All of it runs on the main thread, in this order.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/runtime/app_handle.h"
+#include "platform/runtime/handlers.h"
+#include "platform/runtime/shell_module.h"
+
+namespace platform {
+
+class Backend;
+
+// The assembly: filled step by step; nothing in it takes effect before assemble_application.
+class AppBuilder {
+ public:
+  AppBuilder() = default;
+  AppBuilder(AppBuilder&&) noexcept = default;
+  AppBuilder& operator=(AppBuilder&&) noexcept = default;
+
+  std::shared_ptr<Backend> backend;
+  std::vector<ShellModule> modules;
+  CommandHandler command_handler;
+  StartupHook startup_hook;
+  WindowEventHandler window_event_handler;
+  MenuEventHandler menu_event_handler;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states;
+  std::vector<std::pair<std::string, PlatformCommandHandler>> platform_commands;
+};
+
+// A new assembly with the platform's defaults on the real backend (defined by the backend library
+// linked into the program).
+AppBuilder create_app_builder();
+// A new assembly on the given backend (tests pass the in-memory one).
+AppBuilder create_app_builder(std::shared_ptr<Backend> backend);
+
+// Adds one module; modules keep the order in which they were added. A reserved or repeated name
+// makes assemble_application fail.
+void attach_shell_module(AppBuilder& builder, ShellModule module);
+
+void install_command_handler(AppBuilder& builder, CommandHandler handler);
+void install_startup_hook(AppBuilder& builder, StartupHook hook);
+void install_window_event_handler(AppBuilder& builder, WindowEventHandler handler);
+void install_menu_event_handler(AppBuilder& builder, MenuEventHandler handler);
+
+// Serves one platform command key with `handler` (a later registration of the same key wins).
+void install_platform_command(AppBuilder& builder, std::string key, PlatformCommandHandler handler);
+
+// Registers `value` under its type; from the build on, any thread finds it with get_shared_state.
+// A second value of a type already registered is a fatal error.
+void add_shared_state_erased_at_assembly(AppBuilder& builder, std::type_index type,
+                                         std::shared_ptr<void> value);
+template <class T>
+void add_shared_state_at_assembly(AppBuilder& builder, T value) {
+  add_shared_state_erased_at_assembly(builder, std::type_index(typeid(T)),
+                                      std::make_shared<T>(std::move(value)));
+}
+
+// Builds the application from the assembly and the descriptor, which it takes over: the live
+// command grants start from the descriptor's grants; the backend is attached; the modules run
+// their assembly step in order (a later start of the program ends here with exit code 0, handed
+// to the running one). Fails with a description; the caller treats that as fatal.
+[[nodiscard]] Result<AppHandle> assemble_application(AppBuilder builder,
+                                                     AppDescriptor descriptor);
+
+// Runs the event loop on the calling (main) thread, which becomes the UI thread: runs the startup
+// hook once when the loop is ready, then serves events until the loop ends, and ends the process
+// with the loop's exit code. Never returns.
+[[noreturn]] void run_event_loop(AppHandle app);
+
+// The same loop, returning its exit code instead of ending the process (tests).
+int drive_event_loop(const AppHandle& app);
+
+}  // namespace platform
