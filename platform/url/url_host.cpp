@@ -17,7 +17,9 @@ namespace {
 constexpr std::array<std::uint8_t, 256> make_host_table() {
   // Bit 1: forbidden host code point; bit 2: forbidden domain code point.
   std::array<std::uint8_t, 256> table{};
-  for (unsigned char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) table[c] = 3;
+  for (char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) {
+    table[static_cast<unsigned char>(c)] = 3;
+  }
   for (int c = 0; c <= 0x1f; ++c) table[static_cast<std::size_t>(c)] |= 2;
   table['%'] |= 2;
   table[0x7f] |= 2;
