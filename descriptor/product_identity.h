@@ -1,0 +1,18 @@
+// Who the program is: the name, version and package texts the updater and installers use.
+#pragma once
+
+#include <string_view>
+
+#include "platform/base/result.h"
+#include "platform/runtime/app_descriptor.h"
+
+namespace tavik {
+
+inline constexpr std::string_view PACKAGE_SUMMARY = "타빅 데스크톱 — AI 네이티브 메신저";
+
+// The product identity with `package_version` parsed from `version_text`; fails when that text
+// is not a semantic version. The package texts refer to compiled-in constants.
+[[nodiscard]] platform::Result<platform::ProductIdentity> make_product_identity(
+    std::string_view version_text);
+
+}  // namespace tavik
