@@ -28,6 +28,28 @@ constexpr std::array<std::uint8_t, 256> make_host_table() {
 
 constexpr std::array<std::uint8_t, 256> HOST_TABLE = make_host_table();
 
+// Bit 1: forbidden domain code point; bit 2: needs the full domain path (escape or non-ASCII).
+constexpr std::array<std::uint8_t, 256> make_ascii_domain_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    if (HOST_TABLE[c] & 2) table[c] |= 1;
+    if (c >= 0x80 || c == '%') table[c] |= 2;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> ASCII_DOMAIN_TABLE = make_ascii_domain_table();
+
+constexpr std::array<char, 256> make_lower_table() {
+  std::array<char, 256> table{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    table[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+  }
+  return table;
+}
+
+constexpr std::array<char, 256> LOWER_TABLE = make_lower_table();
+
 bool is_forbidden_host(unsigned char c) { return (HOST_TABLE[c] & 1) != 0; }
 bool is_forbidden_domain(unsigned char c) { return (HOST_TABLE[c] & 2) != 0; }
 
@@ -364,16 +386,15 @@ ParseOutcome parse_host(std::string_view input, bool is_opaque, std::string& out
   if (!is_opaque) {
     // The common case: ASCII without escapes is only lower-cased and checked.
     out.resize(input.size());
-    bool forbidden = false;
-    std::size_t i = 0;
-    for (; i < input.size(); ++i) {
+    std::uint8_t seen = 0;
+    char* const written = out.data();
+    for (std::size_t i = 0; i < input.size(); ++i) {
       const auto c = static_cast<unsigned char>(input[i]);
-      if (c >= 0x80 || c == '%') break;
-      forbidden |= is_forbidden_domain(c);
-      out[i] = ascii_lower(static_cast<char>(c));
+      seen |= ASCII_DOMAIN_TABLE[c];
+      written[i] = LOWER_TABLE[c];
     }
-    if (i == input.size()) {
-      if (forbidden) return AddressFailure::domain_invalid_code_point;
+    if ((seen & 2) == 0) {
+      if (seen & 1) return AddressFailure::domain_invalid_code_point;
       if (out.empty()) return AddressFailure::domain_to_ascii;
       if (ends_in_a_number(out)) {
         std::string ipv4;

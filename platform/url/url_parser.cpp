@@ -116,10 +116,14 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
   }
   bool has_tab_or_newline = tab_or_newline != 0;
   bool ascii = (all_bits & HIGHS) == 0;
-  for (; i < input.size(); ++i) {
-    const auto c = static_cast<unsigned char>(input[i]);
-    if (c >= 0x80) ascii = false;
-    if (c == '\t' || c == '\n' || c == '\r') has_tab_or_newline = true;
+  if (i < input.size()) {
+    // The tail, padded with bytes that match nothing.
+    std::uint64_t word = ONES * ' ';
+    std::memcpy(&word, input.data() + i, input.size() - i);
+    if ((word & HIGHS) != 0) ascii = false;
+    if ((has_byte(word, '\t') | has_byte(word, '\n') | has_byte(word, '\r')) != 0) {
+      has_tab_or_newline = true;
+    }
   }
   if (!ascii) {
     std::string valid;
@@ -190,9 +194,15 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
         break;
 
       case State::scheme: {
-        while (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(ascii_lower(static_cast<char>(c)));
-          c = at(++p);
+        {
+          std::ptrdiff_t q = p;
+          while (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+            c = at(++q);
+          }
+          const std::size_t start = buffer.size();
+          buffer.append(s + p, upos(q - p));
+          for (std::size_t k = start; k < buffer.size(); ++k) buffer[k] = ascii_lower(buffer[k]);
+          p = q;
         }
         if (c == ':') {
           const bool buffer_special = is_special(buffer);
@@ -505,7 +515,8 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
         break;
 
       case State::file_host: {
-        const std::ptrdiff_t q = spos(scan_to(s, upos(p), size, SLASH | BACKSLASH | QUESTION | HASH));
+        const std::ptrdiff_t q =
+            spos(scan_to(s, upos(p), size, SLASH | BACKSLASH | QUESTION | HASH));
         const std::string_view host_text =
             input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
         p = q - 1;
@@ -552,17 +563,17 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
 
       case State::path: {
         // Take the whole segment at once, written straight into the path.
-        const std::ptrdiff_t q = spos(scan_to(
-            s, upos(p), size,
-            SLASH | (special ? BACKSLASH : 0) | (override ? 0 : QUESTION | HASH)));
+        const std::ptrdiff_t q =
+            spos(scan_to(s, upos(p), size,
+                         SLASH | (special ? BACKSLASH : 0) | (override ? 0 : QUESTION | HASH)));
         const std::size_t segment_at = url.path.size();
         url.path.push_back('/');
         url.path.append(buffer);  // a drive letter carried over from the file host state
         buffer.clear();
         if (q > p) {
-          append_encoded(
-              url.path, input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-              PATH_SET);
+          append_encoded(url.path,
+                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+                         PATH_SET);
         }
         p = q;
         c = at(p);
