@@ -41,7 +41,10 @@ std::string body_text(const platform::LocalPageResponse& response) {
 TEST(LocalPageTest, EveryPathOfTheLocalOriginFindsAPage) {
   const PagesByKey pages({{"/index.html", "boot"},
                           {"/about", "about"},
+                          {"/about.html", "about.html"},
+                          {"/about/index.html", "about/"},
                           {"/help.html", "help"},
+                          {"/help/index.html", "help/"},
                           {"/docs/index.html", "docs"},
                           {"/a b", "spaced"}});
   struct Case {
@@ -55,15 +58,15 @@ TEST(LocalPageTest, EveryPathOfTheLocalOriginFindsAPage) {
       {"/index.html?server=1", "boot"},  // the query is not part of the name
       {"/?server=1#top", "boot"},        // nor the fragment
       {"/#x?y", "boot"},                 // cut at the first of "?" and "#"
-      {"/about", "about"},               // the name itself first
+      {"/about", "about"},               // the name itself before the other forms
       {"/about/", "about"},              // one trailing "/" removed
-      {"/help", "help"},                 // then the name + ".html"
+      {"/help", "help"},                 // then the name + ".html", before "/index.html"
       {"/docs", "docs"},                 // then the name + "/index.html"
       {"/docs/", "docs"},
       {"/a%20b", "spaced"},        // percent-decoded before the look-up
       {"/a%2", "boot"},            // an incomplete escape stays as it is
       {"/app", "boot"},            // anything else falls back to index.html
-      {"/about//", "boot"},        // only one "/" is removed
+      {"/about//", "boot"},        // only one "/" is removed, so no name matches
       {"/INDEX.html", "boot"},     // keys are compared byte for byte
       {"/../index.html", "boot"},  // no file system: just another key
   };
