@@ -1,0 +1,56 @@
+// The URL Pattern Standard's tokenizer (https://urlpattern.spec.whatwg.org/#tokenizing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace platform::url {
+
+enum class TokenType : std::uint8_t {
+  open,               // "{"
+  close,              // "}"
+  regexp,             // "(…)", value without the parentheses
+  name,               // ":name", value without the ":"
+  character,          // any other code point
+  escaped_character,  // "\x", value without the "\"
+  other_modifier,     // "?" or "+"
+  asterisk,           // "*"
+  end,                // after the last code point
+  invalid_character,  // a tokenizing error under the lenient policy
+};
+
+enum class TokenizePolicy : std::uint8_t { strict, lenient };
+
+// `index` and `value` are byte offsets and views into the tokenized text, which must outlive them.
+struct Token {
+  TokenType type = TokenType::end;
+  std::size_t index = 0;
+  std::string_view value;
+};
+
+// Splits `input` (valid UTF-8) into tokens, ending with one `end` token. Under the strict policy
+// the first malformed construct is an error; under the lenient one it becomes an
+// invalid_character token.
+[[nodiscard]] Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy);
+
+// Decodes the code point at `at` of valid UTF-8; `length` is its byte count.
+struct CodePoint {
+  char32_t value = 0;
+  std::size_t length = 1;
+};
+CodePoint code_point_at(std::string_view text, std::size_t at);
+
+// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
+// Whether a code point may appear in a group name, at its start or later.
+bool is_valid_name_code_point(char32_t code_point, bool first);
+
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace platform::url

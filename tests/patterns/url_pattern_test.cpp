@@ -1,0 +1,131 @@
+// The Standard's pattern machinery beyond what the suite's constructor-string entries reach:
+// regular-expression syntax of the "v" flag, group numbering, the fast paths.
+#include <gtest/gtest.h>
+
+#include "platform/url/canonicalize.h"
+#include "platform/url/pattern_component.h"
+#include "platform/url/pattern_regexp.h"
+#include "platform/url/pattern_url.h"
+
+namespace {
+
+using platform::url::PatternComponent;
+using platform::url::PatternRegexp;
+
+struct RegexpCase {
+  const char* source;
+  const char* input;
+  bool matches;
+};
+
+// One line per scenario: ECMAScript source, input, whether it matches the whole input.
+const RegexpCase REGEXP_CASES[] = {
+    {"[[a-z]--a]", "z", true},      // set difference
+    {"[[a-z]--a]", "a", false},     //
+    {"[\\d&&[0-1]]", "0", true},    // set intersection
+    {"[\\d&&[0-1]]", "3", false},   //
+    {"\\d+", "٣", false},           // \d is ASCII digits only
+    {"\\w+", "é", false},           // \w is ASCII word characters only
+    {".", "\n", false},             // "." stops at line terminators
+    {".", "한", true},              // one code point, not one byte
+    {"a$", "a\n", false},           // "$" is the end of input only
+    {"[^]", "x", true},             // the empty negated class is any character
+    {"[]", "x", false},             // the empty class is none
+    {"\\u{1F6B2}", "🚲", true},      // code point escape
+    {"\\ud83d\\udeb2", "🚲", true},  // surrogate pair escape
+    {"(a)\\1", "aa", true},         // back reference
+    {"(?<x>a)\\k<x>", "aa", true},  // named back reference
+    {"\\bab\\b", "ab", true},       //
+    {"a{2,3}", "aaa", true},        //
+    {"a{2,3}", "aaaa", false},      //
+    {"\\p{Lu}", "Ä", true},         // property escape
+    {"(?<=a)b|ab", "ab", true},     // lookbehind
+};
+
+TEST(PatternRegexp, FollowsEcmaScriptVFlag) {
+  for (const RegexpCase& c : REGEXP_CASES) {
+    auto regexp = PatternRegexp::compile(c.source, false);
+    ASSERT_TRUE(regexp) << c.source << ": " << regexp.error().text;
+    EXPECT_EQ(regexp->matches(c.input), c.matches) << c.source << " vs " << c.input;
+  }
+}
+
+TEST(PatternRegexp, RejectsWhatEcmaScriptRejects) {
+  const char* const invalid[] = {
+      "\\H",             // unknown escape
+      "\\m",             //
+      "(?R)",            // recursion
+      "(?>a)",           // atomic group
+      "a**",             // nothing to repeat
+      "a{",              // lone brace
+      "]",               // lone bracket
+      "\\2(a)",          // reference to a missing group
+      "[(]",             // class syntax character unescaped under "v"
+      "[a&&&b]",         // reserved double punctuator
+      "(?<a>x)(?<a>y)",  // duplicate name
+      "[z-a]",           // reversed range
+  };
+  for (const char* source : invalid) EXPECT_FALSE(PatternRegexp::compile(source, false)) << source;
+}
+
+// Groups inside a part's own expression do not shift the numbering of later parts.
+TEST(PatternComponent, NestedCapturesKeepGroupNames) {
+  auto component =
+      PatternComponent::compile("/(a(?<inner>b)?)/:rest", platform::url::canonicalize_pathname,
+                                platform::url::pathname_pattern_options());
+  ASSERT_TRUE(component) << component.error().text;
+  auto groups = component->exec("/ab/tail");
+  ASSERT_TRUE(groups);
+  ASSERT_EQ(groups->size(), 2u);
+  EXPECT_EQ((*groups)[0].first, "0");
+  EXPECT_EQ((*groups)[0].second, "ab");
+  EXPECT_EQ((*groups)[1].first, "rest");
+  EXPECT_EQ((*groups)[1].second, "tail");
+}
+
+// The fast paths give the same answers and groups as the regular expression would.
+TEST(PatternComponent, FastPathsMatchLikeTheExpression) {
+  const struct {
+    const char* pattern;
+    const char* input;
+    bool matches;
+    const char* group;  // value of group "0", or nullptr for no groups
+  } cases[] = {
+      {"*", "", true, ""},
+      {"*", "/any/thing", true, "/any/thing"},
+      {"/app", "/app", true, nullptr},
+      {"/app", "/apps", false, nullptr},
+      {"/app/*", "/app/x/y", true, "x/y"},
+      {"/app/*", "/app", false, nullptr},
+      {"/*", "/", true, ""},
+  };
+  for (const auto& c : cases) {
+    for (bool ignore_case : {false, true}) {
+      auto options = platform::url::pathname_pattern_options();
+      options.ignore_case = ignore_case;  // ignoring case takes the expression path
+      auto component =
+          PatternComponent::compile(c.pattern, platform::url::canonicalize_pathname, options);
+      ASSERT_TRUE(component) << c.pattern;
+      EXPECT_EQ(component->matches(c.input), c.matches) << c.pattern << " vs " << c.input;
+      auto groups = component->exec(c.input);
+      ASSERT_EQ(groups.has_value(), c.matches) << c.pattern << " vs " << c.input;
+      if (groups && c.group) {
+        ASSERT_EQ(groups->size(), 1u);
+        EXPECT_EQ((*groups)[0].second, c.group) << c.pattern << " vs " << c.input;
+      }
+      if (groups && !c.group) {
+        EXPECT_TRUE(groups->empty());
+      }
+    }
+  }
+}
+
+TEST(UrlPattern, IgnoreCaseAppliesToPathQueryAndFragmentOnly) {
+  auto pattern = platform::url::UrlPattern::create("https://example.com/Foo?Bar#Baz", std::nullopt,
+                                                   {.ignore_case = true});
+  ASSERT_TRUE(pattern) << pattern.error().text;
+  EXPECT_TRUE(pattern->exec("https://example.com/fOO?bAR#bAZ"));
+  EXPECT_FALSE(pattern->exec("https://example.org/foo?bar#baz"));
+}
+
+}  // namespace
