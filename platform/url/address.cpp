@@ -2,6 +2,7 @@
 // free functions the shell uses.
 #include "platform/url/address.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,52 +13,81 @@ namespace platform {
 
 // The record's view of the address's private fields.
 struct AddressAccess {
+  // The serialised length of a record, the one allocation of its address.
+  static std::size_t serialised_size(const url_detail::UrlRecord& url) {
+    std::size_t size = url.scheme.size() + 1 + url.path.size();
+    if (url.has_host) {
+      size += 2 + url.username.size() + url.host.size();
+      if (!url.password.empty()) size += 1 + url.password.size();
+      if (!url.username.empty() || !url.password.empty()) size += 1;
+      if (url.port != -1) size += 6;
+    } else {
+      size += 2;
+    }
+    if (url.has_query) size += 1 + url.query.size();
+    if (url.has_fragment) size += 1 + url.fragment.size();
+    return size;
+  }
+
   static ParsedAddress build(const url_detail::UrlRecord& url) {
     ParsedAddress a;
     std::string& t = a.text_;
-    t.reserve(url.scheme.size() + url.username.size() + url.password.size() + url.host.size() +
-              url.path.size() + url.query.size() + url.fragment.size() + 16);
-    t.append(url.scheme);
-    a.scheme_end_ = static_cast<std::uint32_t>(t.size());
-    t.push_back(':');
+    t.resize(serialised_size(url));
+    char* const start = t.data();
+    char* out = start;
+    auto put = [&out](std::string_view part) {
+      if (!part.empty()) std::memcpy(out, part.data(), part.size());
+      out += part.size();
+    };
+    auto here = [&] { return static_cast<std::uint32_t>(out - start); };
+    put(url.scheme);
+    a.scheme_end_ = here();
+    *out++ = ':';
     if (url.has_host) {
-      t.append("//");
-      a.username_start_ = static_cast<std::uint32_t>(t.size());
-      t.append(url.username);
-      a.username_end_ = static_cast<std::uint32_t>(t.size());
-      if (!url.password.empty()) t.push_back(':');
-      a.password_start_ = static_cast<std::uint32_t>(t.size());
-      t.append(url.password);
-      a.password_end_ = static_cast<std::uint32_t>(t.size());
-      if (!url.username.empty() || !url.password.empty()) t.push_back('@');
-      a.host_start_ = static_cast<std::uint32_t>(t.size());
-      t.append(url.host);
-      a.host_end_ = static_cast<std::uint32_t>(t.size());
+      put("//");
+      a.username_start_ = here();
+      put(url.username);
+      a.username_end_ = here();
+      if (!url.password.empty()) *out++ = ':';
+      a.password_start_ = here();
+      put(url.password);
+      a.password_end_ = here();
+      if (!url.username.empty() || !url.password.empty()) *out++ = '@';
+      a.host_start_ = here();
+      put(url.host);
+      a.host_end_ = here();
       if (url.port != -1) {
-        t.push_back(':');
-        t.append(std::to_string(url.port));
+        *out++ = ':';
+        char digits[8];
+        int count = 0;
+        int port = url.port;
+        do {
+          digits[count++] = static_cast<char>('0' + port % 10);
+          port /= 10;
+        } while (port != 0);
+        while (count > 0) *out++ = digits[--count];
       }
     } else {
-      const auto here = static_cast<std::uint32_t>(t.size());
-      a.username_start_ = a.username_end_ = a.password_start_ = a.password_end_ = here;
-      a.host_start_ = a.host_end_ = here;
+      a.username_start_ = a.username_end_ = a.password_start_ = a.password_end_ = here();
+      a.host_start_ = a.host_end_ = here();
       // Without a host, a path starting with an empty segment would read back as a host.
       if (!url.opaque_path && url.path.size() > 1 && url.path[0] == '/' && url.path[1] == '/') {
-        t.append("/.");
+        put("/.");
       }
     }
-    a.path_start_ = static_cast<std::uint32_t>(t.size());
-    t.append(url.path);
+    a.path_start_ = here();
+    put(url.path);
     if (url.has_query) {
-      a.query_at_ = static_cast<std::uint32_t>(t.size());
-      t.push_back('?');
-      t.append(url.query);
+      a.query_at_ = here();
+      *out++ = '?';
+      put(url.query);
     }
     if (url.has_fragment) {
-      a.fragment_at_ = static_cast<std::uint32_t>(t.size());
-      t.push_back('#');
-      t.append(url.fragment);
+      a.fragment_at_ = here();
+      *out++ = '#';
+      put(url.fragment);
     }
+    t.resize(static_cast<std::size_t>(out - start));
     a.port_ = url.port;
     a.host_present_ = url.has_host;
     a.opaque_path_ = url.opaque_path;
@@ -84,6 +114,9 @@ struct AddressAccess {
 
 namespace url_detail {
 ParsedAddress to_address(const UrlRecord& url) { return AddressAccess::build(url); }
+bool fits_in_address(const UrlRecord& url) {
+  return AddressAccess::serialised_size(url) < 0xffffffffu;
+}
 UrlRecord to_record(const ParsedAddress& address) { return AddressAccess::record(address); }
 }  // namespace url_detail
 
@@ -159,17 +192,22 @@ Result<ParsedAddress> parse_address(std::string_view input, const ParsedAddress*
   } else {
     outcome = url_detail::basic_parse(input, nullptr, url);
   }
+  if (!outcome && !url_detail::fits_in_address(url)) outcome = AddressFailure::too_long;
   if (outcome) return Error{std::string(address_error_text(*outcome))};
   return url_detail::to_address(url);
 }
 
 std::optional<AddressFailure> address_failure(std::string_view input, const ParsedAddress* base) {
   url_detail::UrlRecord url;
+  url_detail::ParseOutcome outcome;
   if (base != nullptr) {
     const url_detail::UrlRecord base_record = url_detail::to_record(*base);
-    return url_detail::basic_parse(input, &base_record, url);
+    outcome = url_detail::basic_parse(input, &base_record, url);
+  } else {
+    outcome = url_detail::basic_parse(input, nullptr, url);
   }
-  return url_detail::basic_parse(input, nullptr, url);
+  if (!outcome && !url_detail::fits_in_address(url)) outcome = AddressFailure::too_long;
+  return outcome;
 }
 
 std::optional<std::string> address_host(const ParsedAddress& address) {
@@ -185,6 +223,13 @@ std::optional<std::uint16_t> address_port_or_default(const ParsedAddress& addres
 }
 
 namespace {
+
+// Replaces the address with the record's, unless its text would be too long to hold.
+bool commit(ParsedAddress& address, const url_detail::UrlRecord& url) {
+  if (!url_detail::fits_in_address(url)) return false;
+  address = url_detail::to_address(url);
+  return true;
+}
 
 bool cannot_have_credentials_or_port(const url_detail::UrlRecord& url) {
   return !url.has_host || url.host.empty() || url.scheme == "file";
@@ -202,7 +247,8 @@ Result<void> replace_address_port(ParsedAddress& address, std::string_view port)
   } else if (auto failure = url_detail::basic_parse(port, nullptr, url, url_detail::State::port)) {
     return Error{std::string(address_error_text(*failure))};
   }
-  address = url_detail::to_address(url);
+  if (!commit(address, url))
+    return Error{std::string(address_error_text(AddressFailure::too_long))};
   return {};
 }
 
@@ -236,6 +282,8 @@ std::string_view address_error_text(AddressFailure failure) {
       return "The host is not a valid IPv6 address.";
     case AddressFailure::ipv6_unclosed:
       return "The IPv6 address is missing its closing \"]\".";
+    case AddressFailure::too_long:
+      return "The address is too long.";
     case AddressFailure::invalid_input:
       return "The text is not a valid value for this part of the address.";
   }
@@ -270,7 +318,7 @@ using url_detail::UrlRecord;
 // failure stays changed: "example.com:99999" as a host still sets the host.
 void apply_override(ParsedAddress& address, UrlRecord url, std::string_view value, State state) {
   (void)url_detail::basic_parse(value, nullptr, url, state);
-  address = url_detail::to_address(url);
+  commit(address, url);
 }
 
 }  // namespace
@@ -290,7 +338,7 @@ void set_address_username(ParsedAddress& address, std::string_view value) {
   if (cannot_have_credentials_or_port(url)) return;
   url.username.clear();
   url_detail::append_encoded(url.username, value, url_detail::USERINFO_SET);
-  address = url_detail::to_address(url);
+  commit(address, url);
 }
 
 void set_address_password(ParsedAddress& address, std::string_view value) {
@@ -298,7 +346,7 @@ void set_address_password(ParsedAddress& address, std::string_view value) {
   if (cannot_have_credentials_or_port(url)) return;
   url.password.clear();
   url_detail::append_encoded(url.password, value, url_detail::USERINFO_SET);
-  address = url_detail::to_address(url);
+  commit(address, url);
 }
 
 void set_address_host(ParsedAddress& address, std::string_view value) {
@@ -327,7 +375,7 @@ void set_address_search(ParsedAddress& address, std::string_view value) {
   if (value.empty()) {
     url.query.clear();
     url.has_query = false;
-    address = url_detail::to_address(url);
+    commit(address, url);
     return;
   }
   if (value.front() == '?') value.remove_prefix(1);
@@ -341,7 +389,7 @@ void set_address_hash(ParsedAddress& address, std::string_view value) {
   if (value.empty()) {
     url.fragment.clear();
     url.has_fragment = false;
-    address = url_detail::to_address(url);
+    commit(address, url);
     return;
   }
   if (value.front() == '#') value.remove_prefix(1);

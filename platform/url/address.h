@@ -24,6 +24,7 @@ enum class AddressFailure : std::uint8_t {
   ipv4_invalid,               // a host that ends in a number but is no valid IPv4 address
   ipv6_invalid,               // a bracketed host that is no valid IPv6 address
   ipv6_unclosed,              // "[" without "]"
+  too_long,                   // the text would exceed 4 GiB
   invalid_input,              // input the parser cannot take at all (state override misuse)
 };
 

@@ -16,6 +16,9 @@ enum EncodeSet : std::uint8_t {
   SPECIAL_QUERY_SET = 8,
   PATH_SET = 16,
   USERINFO_SET = 32,
+  // Not encode sets: the path's segment ends, so one scan finds both kinds of stop.
+  SLASH_STOP = 64,
+  BACKSLASH_STOP = 128,
 };
 
 constexpr std::array<std::uint8_t, 256> make_encode_table() {
@@ -35,6 +38,8 @@ constexpr std::array<std::uint8_t, 256> make_encode_table() {
     if (special_query) bits |= SPECIAL_QUERY_SET;
     if (path) bits |= PATH_SET;
     if (userinfo) bits |= USERINFO_SET;
+    if (c == '/') bits |= SLASH_STOP;
+    if (c == '\\') bits |= BACKSLASH_STOP;
     table[static_cast<std::size_t>(c)] = bits;
   }
   return table;
@@ -73,6 +78,12 @@ inline constexpr std::array<std::uint8_t, 256> CLASS_TABLE = make_class_table();
 // The first index at or after `i` whose character is in `mask`, or `n`.
 inline std::size_t scan_to(const char* s, std::size_t i, std::size_t n, std::uint8_t mask) {
   while (i < n && (CLASS_TABLE[static_cast<unsigned char>(s[i])] & mask) == 0) ++i;
+  return i;
+}
+
+// The first index at or after `i` whose character has a bit of `mask` in ENCODE_TABLE, or `n`.
+inline std::size_t scan_encode(const char* s, std::size_t i, std::size_t n, std::uint8_t mask) {
+  while (i < n && (ENCODE_TABLE[static_cast<unsigned char>(s[i])] & mask) == 0) ++i;
   return i;
 }
 

@@ -563,18 +563,25 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
 
       case State::path: {
         // Take the whole segment at once, written straight into the path.
-        const std::ptrdiff_t q =
-            spos(scan_to(s, upos(p), size,
-                         SLASH | (special ? BACKSLASH : 0) | (override ? 0 : QUESTION | HASH)));
+        // One scan stops at both the segment's end and characters to encode ("?" and "#" are
+        // in the path set, and end the segment unless a state override is given).
         const std::size_t segment_at = url.path.size();
         url.path.push_back('/');
         url.path.append(buffer);  // a drive letter carried over from the file host state
         buffer.clear();
-        if (q > p) {
-          append_encoded(url.path,
-                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-                         PATH_SET);
+        const std::uint8_t stops = PATH_SET | SLASH_STOP | (special ? BACKSLASH_STOP : 0);
+        std::size_t e = upos(p);
+        while (true) {
+          const std::size_t run = e;
+          e = scan_encode(s, e, size, stops);
+          url.path.append(s + run, e - run);
+          if (e == size) break;
+          const char d = s[e];
+          if (d == '/' || d == '\\' || (!override && (d == '?' || d == '#'))) break;
+          append_percent_byte(url.path, static_cast<unsigned char>(d));
+          ++e;
         }
+        const std::ptrdiff_t q = spos(e);
         p = q;
         c = at(p);
         const bool slash = c == '/' || (special && c == '\\');
@@ -631,13 +638,18 @@ ParseOutcome basic_parse(std::string_view raw_input, const UrlRecord* base, UrlR
       }
 
       case State::query: {
-        const std::ptrdiff_t q = override ? n : spos(scan_to(s, upos(p), size, HASH));
-        if (q > p) {
-          append_encoded(url.query,
-                         input.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-                         special ? SPECIAL_QUERY_SET : QUERY_SET);
+        // "#" is in both query sets, so one scan finds the end and what to encode.
+        const std::uint8_t stops = special ? SPECIAL_QUERY_SET : QUERY_SET;
+        std::size_t e = upos(p);
+        while (true) {
+          const std::size_t run = e;
+          e = scan_encode(s, e, size, stops);
+          url.query.append(s + run, e - run);
+          if (e == size || (!override && s[e] == '#')) break;
+          append_percent_byte(url.query, static_cast<unsigned char>(s[e]));
+          ++e;
         }
-        p = q;
+        p = spos(e);
         if (at(p) == '#') {
           url.fragment.clear();
           url.has_fragment = true;

@@ -73,6 +73,8 @@ int default_port(std::string_view scheme);
 
 // Builds the address from a record, and the record back from an address.
 ParsedAddress to_address(const UrlRecord& url);
+// False when the record's text would not fit the address's 32-bit offsets.
+bool fits_in_address(const UrlRecord& url);
 UrlRecord to_record(const ParsedAddress& address);
 
 }  // namespace platform::url_detail

@@ -26,11 +26,9 @@ void check_round_trip(const platform::ParsedAddress& address, const char* what) 
 
 using Setter = void (*)(platform::ParsedAddress&, std::string_view);
 constexpr Setter SETTERS[] = {
-    platform::set_address_protocol, platform::set_address_username,
-    platform::set_address_password, platform::set_address_host,
-    platform::set_address_hostname, platform::set_address_port,
-    platform::set_address_pathname, platform::set_address_search,
-    platform::set_address_hash,
+    platform::set_address_protocol, platform::set_address_username, platform::set_address_password,
+    platform::set_address_host,     platform::set_address_hostname, platform::set_address_port,
+    platform::set_address_pathname, platform::set_address_search,   platform::set_address_hash,
 };
 
 }  // namespace
