@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/url/pattern_tokenizer.h"
@@ -19,6 +20,7 @@ constexpr std::string_view WORD = "A-Za-z0-9_";
 constexpr std::string_view ANY_BUT_LINE_TERMINATOR = "[^\\x{A}\\x{D}\\x{2028}\\x{2029}]";
 // ICU's backtracking budget per match, in its own steps (roughly milliseconds).
 constexpr int32_t MATCH_TIME_LIMIT = 200;
+constexpr unsigned long long MAX_REPEAT_COUNT = 16777215;
 
 std::string hex_escape(char32_t c) {
   char buffer[16];
@@ -256,12 +258,20 @@ bool Translator::quantifier() {
     }
     if (at_end() || take() != U'}') return fail("incomplete quantifier");
     auto value = [](const std::string& digits) {
-      return digits.size() > 9 ? 1000000000ull : std::stoull(digits);
+      const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+      const std::size_t length = digits.size() - first;
+      return length == 0 ? 0ull : length > 9 ? 1000000000ull : std::stoull(digits.substr(first));
     };
-    if (!high.empty() && value(high) < value(low)) return fail("numbers out of order");
-    // ICU bounds repetition counts; larger ones cannot change a whole-component match anyway.
+    auto less = [](std::string a, std::string b) {  // exact, however many digits
+      a.erase(0, std::min(a.find_first_not_of('0'), a.size()));
+      b.erase(0, std::min(b.find_first_not_of('0'), b.size()));
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    };
+    if (!high.empty() && less(high, low)) return fail("numbers out of order");
+    // ICU refuses counts above 2^24 - 1; a larger count only differs on components longer than
+    // that, which no address holds.
     auto clamp = [&](const std::string& digits) {
-      return std::to_string(std::min<unsigned long long>(value(digits), 100000));
+      return std::to_string(std::min<unsigned long long>(value(digits), MAX_REPEAT_COUNT));
     };
     out_ += "{" + clamp(low) + (comma ? "," : "") + (high.empty() ? "" : clamp(high)) + "}";
   }

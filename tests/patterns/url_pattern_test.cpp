@@ -20,26 +20,28 @@ struct RegexpCase {
 
 // One line per scenario: ECMAScript source, input, whether it matches the whole input.
 const RegexpCase REGEXP_CASES[] = {
-    {"[[a-z]--a]", "z", true},      // set difference
-    {"[[a-z]--a]", "a", false},     //
-    {"[\\d&&[0-1]]", "0", true},    // set intersection
-    {"[\\d&&[0-1]]", "3", false},   //
-    {"\\d+", "٣", false},           // \d is ASCII digits only
-    {"\\w+", "é", false},           // \w is ASCII word characters only
-    {".", "\n", false},             // "." stops at line terminators
-    {".", "한", true},              // one code point, not one byte
-    {"a$", "a\n", false},           // "$" is the end of input only
-    {"[^]", "x", true},             // the empty negated class is any character
-    {"[]", "x", false},             // the empty class is none
-    {"\\u{1F6B2}", "🚲", true},      // code point escape
-    {"\\ud83d\\udeb2", "🚲", true},  // surrogate pair escape
-    {"(a)\\1", "aa", true},         // back reference
-    {"(?<x>a)\\k<x>", "aa", true},  // named back reference
-    {"\\bab\\b", "ab", true},       //
-    {"a{2,3}", "aaa", true},        //
-    {"a{2,3}", "aaaa", false},      //
-    {"\\p{Lu}", "Ä", true},         // property escape
-    {"(?<=a)b|ab", "ab", true},     // lookbehind
+    {"[[a-z]--a]", "z", true},          // set difference
+    {"[[a-z]--a]", "a", false},         //
+    {"[\\d&&[0-1]]", "0", true},        // set intersection
+    {"[\\d&&[0-1]]", "3", false},       //
+    {"\\d+", "٣", false},               // \d is ASCII digits only
+    {"\\w+", "é", false},               // \w is ASCII word characters only
+    {".", "\n", false},                 // "." stops at line terminators
+    {".", "한", true},                  // one code point, not one byte
+    {"a$", "a\n", false},               // "$" is the end of input only
+    {"[^]", "x", true},                 // the empty negated class is any character
+    {"[]", "x", false},                 // the empty class is none
+    {"\\u{1F6B2}", "🚲", true},          // code point escape
+    {"\\ud83d\\udeb2", "🚲", true},      // surrogate pair escape
+    {"(a)\\1", "aa", true},             // back reference
+    {"(?<x>a)\\k<x>", "aa", true},      // named back reference
+    {"\\bab\\b", "ab", true},           //
+    {"a{2,3}", "aaa", true},            //
+    {"a{2,3}", "aaaa", false},          //
+    {"a{0000000002}", "aa", true},      // leading zeros in a count
+    {"a{0,99999999999}", "aaa", true},  // a count beyond the engine's own limit
+    {"\\p{Lu}", "Ä", true},             // property escape
+    {"(?<=a)b|ab", "ab", true},         // lookbehind
 };
 
 TEST(PatternRegexp, FollowsEcmaScriptVFlag) {
@@ -52,18 +54,20 @@ TEST(PatternRegexp, FollowsEcmaScriptVFlag) {
 
 TEST(PatternRegexp, RejectsWhatEcmaScriptRejects) {
   const char* const invalid[] = {
-      "\\H",             // unknown escape
-      "\\m",             //
-      "(?R)",            // recursion
-      "(?>a)",           // atomic group
-      "a**",             // nothing to repeat
-      "a{",              // lone brace
-      "]",               // lone bracket
-      "\\2(a)",          // reference to a missing group
-      "[(]",             // class syntax character unescaped under "v"
-      "[a&&&b]",         // reserved double punctuator
-      "(?<a>x)(?<a>y)",  // duplicate name
-      "[z-a]",           // reversed range
+      "\\H",                         // unknown escape
+      "\\m",                         //
+      "(?R)",                        // recursion
+      "(?>a)",                       // atomic group
+      "a**",                         // nothing to repeat
+      "a{",                          // lone brace
+      "]",                           // lone bracket
+      "\\2(a)",                      // reference to a missing group
+      "[(]",                         // class syntax character unescaped under "v"
+      "[a&&&b]",                     // reserved double punctuator
+      "(?<a>x)(?<a>y)",              // duplicate name
+      "[z-a]",                       // reversed range
+      "a{3,2}",                      // counts out of order
+      "a{99999999999,10000000000}",  // out of order beyond 64 bits
   };
   for (const char* source : invalid) EXPECT_FALSE(PatternRegexp::compile(source, false)) << source;
 }
