@@ -1,0 +1,3 @@
+#include "src/run_shell.h"
+
+int main() { tavik::run_shell(); }

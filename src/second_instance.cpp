@@ -1,0 +1,21 @@
+#include "src/second_instance.h"
+
+#include "platform/runtime/window.h"
+#include "src/home.h"
+
+namespace tavik {
+
+void handle_second_instance(const platform::AppHandle& app, std::vector<std::string> arguments,
+                            std::string working_directory) {
+  // A later start only asks for the window; what it was started with is not acted on.
+  (void)arguments;
+  (void)working_directory;
+  const auto main = platform::find_window_by_label(app, MAIN_WINDOW_LABEL);
+  if (!main) return;
+  // Each step runs whatever became of the one before.
+  (void)platform::reveal_window(*main);
+  (void)platform::restore_window(*main);
+  (void)platform::bring_window_to_front(*main);
+}
+
+}  // namespace tavik
