@@ -186,7 +186,7 @@ std::string ParsedAddress::origin_text() const {
 Result<ParsedAddress> parse_address(std::string_view input, const ParsedAddress* base) {
   url_detail::UrlRecord url;
   url_detail::ParseOutcome outcome;
-  if (base != nullptr) {
+  if (base != nullptr && !base->href().empty()) {  // an empty value is no base
     const url_detail::UrlRecord base_record = url_detail::to_record(*base);
     outcome = url_detail::basic_parse(input, &base_record, url);
   } else {
@@ -200,7 +200,7 @@ Result<ParsedAddress> parse_address(std::string_view input, const ParsedAddress*
 std::optional<AddressFailure> address_failure(std::string_view input, const ParsedAddress* base) {
   url_detail::UrlRecord url;
   url_detail::ParseOutcome outcome;
-  if (base != nullptr) {
+  if (base != nullptr && !base->href().empty()) {  // an empty value is no base
     const url_detail::UrlRecord base_record = url_detail::to_record(*base);
     outcome = url_detail::basic_parse(input, &base_record, url);
   } else {

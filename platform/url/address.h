@@ -77,8 +77,9 @@ class ParsedAddress {
   bool opaque_path_ = false;
 };
 
-// Parses `input` as an absolute address, resolving it against `base` when given. Any bytes are
-// accepted; invalid UTF-8 reads as U+FFFD. The error text is address_error_text of the failure.
+// Parses `input` as an absolute address, resolving it against `base` when given (an empty
+// ParsedAddress counts as no base). Any bytes are accepted; invalid UTF-8 reads as U+FFFD. The
+// error text is address_error_text of the failure.
 [[nodiscard]] Result<ParsedAddress> parse_address(std::string_view input,
                                                   const ParsedAddress* base = nullptr);
 

@@ -159,6 +159,9 @@ TEST(AddressUnit, HostAndRelative) {
   const ParsedAddress origin = parse("https://corp.example:8443/");
   EXPECT_EQ(parse("/app", &origin).href(), "https://corp.example:8443/app");
   EXPECT_EQ(origin.origin_text(), "https://corp.example:8443");
+  // A default-constructed value is no base, so relative text still fails.
+  const ParsedAddress empty;
+  EXPECT_EQ(platform::address_failure("/app", &empty), platform::AddressFailure::missing_scheme);
 }
 
 TEST(AddressUnit, InvalidUtf8ReadsAsReplacement) {
