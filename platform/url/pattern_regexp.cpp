@@ -19,7 +19,7 @@ constexpr std::string_view WHITE_SPACE =
 constexpr std::string_view WORD = "A-Za-z0-9_";
 constexpr std::string_view ANY_BUT_LINE_TERMINATOR = "[^\\x{A}\\x{D}\\x{2028}\\x{2029}]";
 // ICU's backtracking budget per match, in its own steps (roughly milliseconds).
-constexpr int32_t MATCH_TIME_LIMIT = 200;
+constexpr int32_t MATCH_TIME_LIMIT = 50;
 constexpr unsigned long long MAX_REPEAT_COUNT = 16777215;
 
 std::string hex_escape(char32_t c) {
