@@ -1,0 +1,55 @@
+// The application menu that the page builds through the menu commands: menus, submenus, items
+// (identifier, text, accelerator) and separators, kept by number; the one set as the application
+// menu is shown as the menu bar of every window. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace platform::gtk {
+
+enum class MenuKind : std::uint8_t { menu, submenu, item, separator };
+
+struct MenuNode {
+  MenuKind kind = MenuKind::item;
+  std::string id;           // what the menu event handler receives for an item
+  std::string text;         // the label; "_" marks a mnemonic as in GTK
+  std::string accelerator;  // "CmdOrCtrl+Shift+R" style, empty for none
+  std::vector<std::uint64_t> children;
+};
+
+class AppMenu {
+ public:
+  // menu:new — {"kind": "menu"|"submenu"|"item"|"separator", "id", "text", "accelerator",
+  // "items": [numbers]}; answers the new node's number.
+  Result<std::uint64_t> create(const nlohmann::json& arguments);
+  // menu:append — {"rid": number, "items": [numbers]}.
+  Result<void> append(const nlohmann::json& arguments);
+  // menu:set_text — {"rid", "text"}; menu:set_accelerator — {"rid", "accelerator"}.
+  Result<void> set_text(const nlohmann::json& arguments);
+  Result<void> set_accelerator(const nlohmann::json& arguments);
+  // menu:set_as_app_menu — {"rid"}: a menu becomes the menu bar.
+  Result<void> set_as_app_menu(const nlohmann::json& arguments);
+
+  const MenuNode* find(std::uint64_t number) const;
+  std::optional<std::uint64_t> app_menu() const { return app_menu_; }
+
+ private:
+  Result<MenuNode*> node_argument(const nlohmann::json& arguments);
+
+  std::map<std::uint64_t, MenuNode> nodes_;
+  std::uint64_t next_ = 1;
+  std::optional<std::uint64_t> app_menu_;
+};
+
+// A GTK accelerator ("<Primary><Shift>r") for an accelerator text such as "CmdOrCtrl+Shift+R",
+// "Ctrl+Plus" or "CmdOrCtrl+0"; empty when the text names no key.
+std::string gtk_accelerator_text(std::string_view accelerator);
+
+}  // namespace platform::gtk

@@ -1,0 +1,60 @@
+// The desktop services of the backend: notices (libnotify), the system opener and the user's
+// folders.
+#include <libnotify/notify.h>
+
+#include "platform/gtk/gtk_backend.h"
+#include "platform/runtime/app_descriptor.h"
+#include "platform/runtime/known_folders.h"
+
+namespace platform::gtk {
+
+Result<void> GtkBackend::show_desktop_notice(const std::string& title, const std::string& body) {
+  // Called on the notices worker thread only: talking to the daemon may block for a long time.
+  std::lock_guard lock(notices_mutex_);
+  std::call_once(notices_ready_, [this] {
+    std::string name = "app";
+    if (context_.descriptor && !context_.descriptor->product_identity.display_name.empty()) {
+      name = context_.descriptor->product_identity.display_name;
+    }
+    notify_init(name.c_str());
+  });
+  if (!notify_is_initted()) return Error{"the notification library did not start"};
+  GObjectPtr<NotifyNotification> notice =
+      adopt_object(notify_notification_new(title.c_str(), body.c_str(), nullptr));
+  GErrorSlot error;
+  if (!notify_notification_show(notice.get(), error.out())) {
+    return Error{std::string("the notice was not shown: ") + error.message()};
+  }
+  return {};
+}
+
+Result<void> GtkBackend::open_with_system_handler(const std::string& address) {
+  GErrorSlot error;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, error.out())) {
+    return Error{std::string("no handler opened the address: ") + error.message()};
+  }
+  return {};
+}
+
+std::optional<std::filesystem::path> GtkBackend::known_folder(KnownFolder folder) {
+  const EnvironmentReader env = process_environment();
+  switch (folder) {
+    case KnownFolder::user_data:
+      return xdg_data_home(env);
+    case KnownFolder::downloads: {
+      if (auto configured = xdg_download_dir(env)) return configured;
+      if (auto home = env("HOME"); home && !home->empty()) {
+        std::error_code error;
+        const std::filesystem::path downloads = std::filesystem::path(*home) / "Downloads";
+        if (std::filesystem::is_directory(downloads, error)) return downloads;
+      }
+      std::error_code error;
+      auto temp = std::filesystem::temp_directory_path(error);
+      if (error) return std::nullopt;
+      return temp;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::gtk

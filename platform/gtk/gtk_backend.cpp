@@ -1,0 +1,276 @@
+#include "platform/gtk/gtk_backend.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/gtk/command_bridge.h"
+#include "platform/gtk/local_address.h"
+#include "platform/gtk/menu_bar.h"
+#include "platform/gtk/web_view.h"
+#include "platform/gtk/window_icon.h"
+#include "platform/runtime/app_descriptor.h"
+#include "platform/runtime/fatal.h"
+#include "platform/runtime/local_origin.h"
+
+namespace platform::gtk {
+namespace {
+
+// A Task queued on the default main context; `ended` lets tasks that were queued before the loop
+// ended be destroyed without running.
+struct QueuedTask {
+  Task task;
+  const std::atomic<bool>* ended;
+};
+
+gboolean run_queued_task(gpointer data) {
+  auto* queued = static_cast<QueuedTask*>(data);
+  if (!queued->ended->load()) queued->task();
+  return G_SOURCE_REMOVE;
+}
+
+void destroy_queued_task(gpointer data) { delete static_cast<QueuedTask*>(data); }
+
+// The arguments this process was started with, for a relaunch.
+std::vector<std::string> own_command_line() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const std::size_t end = all.find('\0', start);
+    arguments.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() : ui_thread_(std::this_thread::get_id()) {}
+
+GtkBackend::~GtkBackend() {
+  if (single_instance_socket_ >= 0) close(single_instance_socket_);
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+Result<void> GtkBackend::attach(BackendContext context) {
+  ui_thread_ = std::this_thread::get_id();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return Error{"cannot open the display (is DISPLAY set?)"};
+  }
+  context_ = std::move(context);
+  local_host_ = std::string(local_page_origin(*context_.descriptor).hostname());
+  web_context_ = webkit_web_context_get_default();
+  register_schemes();
+  return {};
+}
+
+void GtkBackend::register_schemes() {
+  register_asset_scheme(*this);
+  register_bridge_scheme(*this);
+  install_download_routing(*this);
+}
+
+void GtkBackend::register_platform_commands(PlatformCommandRegistry& registry) {
+  register_window_commands(*this, registry);
+  register_menu_commands(*this, registry);
+}
+
+bool GtkBackend::is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+bool GtkBackend::post_to_ui(Task task) {
+  if (loop_ended_.load()) return false;
+  auto* queued = new QueuedTask{std::move(task), &loop_ended_};
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_queued_task, queued, destroy_queued_task);
+  return true;
+}
+
+int GtkBackend::run_event_loop(Task on_ready) {
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  post_to_ui(std::move(on_ready));
+  g_main_loop_run(loop_);
+  loop_ended_.store(true);
+  if (relaunch_requested_.load()) {
+    std::vector<std::string> arguments = own_command_line();
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    fatal("the program could not start itself anew");
+  }
+  return exit_code_.load();
+}
+
+void GtkBackend::quit_event_loop(int exit_code) {
+  exit_code_.store(exit_code);
+  if (loop_) g_main_loop_quit(loop_);  // safe from any thread
+}
+
+void GtkBackend::relaunch() {
+  relaunch_requested_.store(true);
+  quit_event_loop(0);
+}
+
+ViewRecord* GtkBackend::find_view(WindowId id) {
+  auto found = views_.find(id);
+  if (found == views_.end() || found->second->closed) return nullptr;
+  return found->second.get();
+}
+
+ViewRecord* GtkBackend::find_view(WebKitWebView* view) {
+  for (auto& [id, record] : views_) {
+    if (record->view == view && !record->closed) return record.get();
+  }
+  return nullptr;
+}
+
+std::vector<ViewRecord*> GtkBackend::open_views() {
+  std::vector<ViewRecord*> open;
+  for (auto& [id, record] : views_) {
+    if (!record->closed) open.push_back(record.get());
+  }
+  return open;
+}
+
+Result<ViewRecord*> GtkBackend::usable(WindowId id) {
+  ViewRecord* record = find_view(id);
+  if (!record) return Error{"the window has closed"};
+  return record;
+}
+
+std::string GtkBackend::canonical(std::string_view engine_text) const {
+  return canonical_address(local_host_, engine_text);
+}
+
+void GtkBackend::load_canonical(ViewRecord& record, const ParsedAddress& address) {
+  const std::string uri = engine_address(local_host_, address);
+  webkit_web_view_load_uri(record.view, uri.c_str());
+}
+
+void GtkBackend::forget_view(WindowId id) {
+  views_.erase(id);
+  // With the last window gone the program has nothing left to show: end the loop.
+  if (views_.empty()) quit_event_loop(0);
+}
+
+Result<WindowId> GtkBackend::create_window(const WebViewWindowSettings& settings) {
+  auto record = std::make_unique<ViewRecord>();
+  record->backend = this;
+  record->id = next_id_++;
+  record->settings = settings;
+  ViewRecord& built = *record;
+  views_.emplace(built.id, std::move(record));
+  build_window(*this, built);
+  if (context_.descriptor) apply_plain_icon(built, context_.descriptor->default_icon);
+  attach_menu_bar(*this, built);
+  gtk_widget_show_all(GTK_WIDGET(built.window));
+  // The view takes the keyboard focus, so the page receives keys from the start.
+  gtk_widget_grab_focus(GTK_WIDGET(built.view));
+  load_canonical(built, built.settings.start_address);
+  return built.id;
+}
+
+Result<void> GtkBackend::load_address(WindowId window, const ParsedAddress& address) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  // A page in an endless script loop would keep the new load waiting until the loop ends; end
+  // its web process first (the engine starts a new one for the load).
+  if (!webkit_web_view_get_is_web_process_responsive((*record)->view)) {
+    webkit_web_view_terminate_web_process((*record)->view);
+  }
+  (*record)->decided_address.clear();
+  load_canonical(**record, address);
+  return {};
+}
+
+Result<void> GtkBackend::run_page_script(WindowId window, const std::string& script) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  webkit_web_view_evaluate_javascript((*record)->view, script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  return {};
+}
+
+Result<void> GtkBackend::set_view_zoom(WindowId window, double factor) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  if (!(factor > 0)) return Error{"the zoom factor must be positive"};
+  webkit_web_view_set_zoom_level((*record)->view, factor);
+  return {};
+}
+
+Result<std::string> GtkBackend::view_address(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  const char* uri = webkit_web_view_get_uri((*record)->view);
+  return canonical(uri ? uri : "");
+}
+
+Result<bool> GtkBackend::is_window_shown(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET((*record)->window)));
+}
+
+Result<bool> GtkBackend::is_window_iconic(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  return (*record)->iconic;
+}
+
+Result<void> GtkBackend::reveal_window(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  gtk_widget_show((GTK_WIDGET((*record)->window)));
+  return {};
+}
+
+Result<void> GtkBackend::restore_window(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  gtk_window_deiconify((*record)->window);
+  return {};
+}
+
+Result<void> GtkBackend::bring_window_to_front(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  gtk_window_present((*record)->window);
+  gtk_widget_grab_focus(GTK_WIDGET((*record)->view));
+  return {};
+}
+
+Result<void> GtkBackend::set_overlay_icon(WindowId window, const std::optional<PixelImage>& image) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  (*record)->overlay = image;
+  if (!context_.descriptor) return Error{"no application icon"};
+  if (image) return apply_badged_icon(**record, context_.descriptor->default_icon, *image);
+  apply_plain_icon(**record, context_.descriptor->default_icon);
+  return {};
+}
+
+Result<WindowPlacement> GtkBackend::window_placement(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  return read_placement(**record);
+}
+
+Result<void> GtkBackend::apply_window_placement(WindowId window, const WindowPlacement& placement) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  apply_placement(**record, placement);
+  return {};
+}
+
+}  // namespace platform::gtk
+
+namespace platform {
+
+std::shared_ptr<Backend> make_platform_backend() { return std::make_shared<gtk::GtkBackend>(); }
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// The real backend: GTK 3 windows with one WebKitGTK web view each, the local pages on the asset
+// scheme, the command bridge, the application menu and the desktop services.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/gtk/app_menu.h"
+#include "platform/gtk/g_ptr.h"
+#include "platform/runtime/backend.h"
+
+namespace platform::gtk {
+
+class GtkBackend;
+
+// One window with its web view. Lives on the UI thread from create_window until the window is
+// destroyed; GTK and WebKit callbacks get it as their user data.
+struct ViewRecord {
+  GtkBackend* backend = nullptr;
+  WindowId id = 0;
+  WebViewWindowSettings settings;
+  GtkWindow* window = nullptr;  // owned by GTK as a toplevel
+  GtkBox* box = nullptr;        // the menu bar (when the page built one) above the view
+  GtkWidget* menubar = nullptr;
+  WebKitWebView* view = nullptr;
+  GObjectPtr<WebKitUserContentManager> content;
+  GObjectPtr<GtkAccelGroup> accelerators;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool iconic = false;
+  bool closed = false;
+  // The main-frame address the navigation filter last decided, so one navigation is decided once.
+  std::string decided_address;
+  std::optional<PixelImage> overlay;
+};
+
+class GtkBackend final : public Backend, public std::enable_shared_from_this<GtkBackend> {
+ public:
+  GtkBackend();
+  ~GtkBackend() override;
+
+  Result<void> attach(BackendContext context) override;
+  void register_platform_commands(PlatformCommandRegistry& registry) override;
+  Result<InstanceRole> claim_single_instance(
+      const std::string& app_identifier,
+      std::function<void(std::vector<std::string>, std::string)> on_second) override;
+
+  bool is_ui_thread() const override;
+  bool post_to_ui(Task task) override;
+  int run_event_loop(Task on_ready) override;
+  void quit_event_loop(int exit_code) override;
+  void relaunch() override;
+
+  Result<WindowId> create_window(const WebViewWindowSettings& settings) override;
+  Result<void> load_address(WindowId window, const ParsedAddress& address) override;
+  Result<void> run_page_script(WindowId window, const std::string& script) override;
+  Result<void> set_view_zoom(WindowId window, double factor) override;
+  Result<std::string> view_address(WindowId window) override;
+  Result<bool> is_window_shown(WindowId window) override;
+  Result<bool> is_window_iconic(WindowId window) override;
+  Result<void> reveal_window(WindowId window) override;
+  Result<void> restore_window(WindowId window) override;
+  Result<void> bring_window_to_front(WindowId window) override;
+  Result<void> set_overlay_icon(WindowId window, const std::optional<PixelImage>& image) override;
+  Result<WindowPlacement> window_placement(WindowId window) override;
+  Result<void> apply_window_placement(WindowId window, const WindowPlacement& placement) override;
+
+  Result<void> show_desktop_notice(const std::string& title, const std::string& body) override;
+  Result<void> open_with_system_handler(const std::string& address) override;
+  std::optional<std::filesystem::path> known_folder(KnownFolder folder) override;
+
+  // --- For the backend's own parts (UI thread) ---
+  const BackendContext& context() const { return context_; }
+  const std::string& local_host() const { return local_host_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+  ViewRecord* find_view(WindowId id);
+  ViewRecord* find_view(WebKitWebView* view);
+  std::vector<ViewRecord*> open_views();
+  // The canonical form of an address the engine reports.
+  std::string canonical(std::string_view engine_text) const;
+  // Loads an address given in canonical form into the view (the local origin from the assets).
+  void load_canonical(ViewRecord& record, const ParsedAddress& address);
+  AppMenu& menu() { return menu_; }
+  // Called by the window's "destroy" handler: forgets the record.
+  void forget_view(WindowId id);
+
+ private:
+  Result<ViewRecord*> usable(WindowId id);
+  void register_schemes();
+
+  BackendContext context_;
+  std::string local_host_;
+  WebKitWebContext* web_context_ = nullptr;  // the engine's default context, never freed
+  std::map<WindowId, std::unique_ptr<ViewRecord>> views_;
+  WindowId next_id_ = 1;
+  AppMenu menu_;
+
+  std::thread::id ui_thread_;
+  GMainLoop* loop_ = nullptr;
+  std::atomic<bool> loop_ended_{false};
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> relaunch_requested_{false};
+  std::once_flag notices_ready_;
+  std::mutex notices_mutex_;  // libnotify is not safe to call from two threads at once
+  int single_instance_socket_ = -1;
+};
+
+}  // namespace platform::gtk

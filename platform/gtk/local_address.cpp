@@ -1,0 +1,25 @@
+#include "platform/gtk/local_address.h"
+
+namespace platform::gtk {
+
+std::string engine_address(std::string_view local_host, const ParsedAddress& address) {
+  const std::string_view href = address.href();
+  if (address.scheme() == "http" && address.hostname() == local_host && address.port().empty()) {
+    // "http:" becomes "app-asset:"; the rest (//host/path?query#fragment) is kept as written.
+    return std::string(ASSET_SCHEME) + std::string(href.substr(4));
+  }
+  return std::string(href);
+}
+
+std::string canonical_address(std::string_view local_host, std::string_view engine_text) {
+  const std::string prefix = std::string(ASSET_SCHEME) + "://" + std::string(local_host);
+  if (engine_text.substr(0, prefix.size()) != prefix) return std::string(engine_text);
+  const std::string_view rest = engine_text.substr(prefix.size());
+  // Only the host itself: "app-asset://tavik.localhost.evil" or a port must not pass as local.
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') {
+    return std::string(engine_text);
+  }
+  return "http://" + std::string(local_host) + std::string(rest);
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,414 @@
+#include "platform/gtk/web_view.h"
+
+#include <cmath>
+
+#include "platform/grants/platform_tables.h"
+#include "platform/gtk/command_bridge.h"
+#include "platform/gtk/local_address.h"
+#include "platform/runtime/command_request.h"
+#include "platform/runtime/page_scripts.h"
+
+namespace platform::gtk {
+namespace {
+
+void deliver(ViewRecord& record, WindowEventKind kind) {
+  const auto& deliver_event = record.backend->context().deliver_window_event;
+  if (deliver_event) deliver_event(record.id, WindowEvent{kind});
+}
+
+gboolean handle_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(*static_cast<ViewRecord*>(data), WindowEventKind::focus_gained);
+  return FALSE;
+}
+
+gboolean handle_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(*static_cast<ViewRecord*>(data), WindowEventKind::focus_lost);
+  return FALSE;
+}
+
+gboolean handle_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  deliver(*static_cast<ViewRecord*>(data), WindowEventKind::resized);
+  return FALSE;
+}
+
+gboolean handle_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  deliver(*static_cast<ViewRecord*>(data), WindowEventKind::close_requested);
+  return FALSE;  // let the window close
+}
+
+gboolean handle_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  record.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  record.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  record.iconic = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+void handle_destroy(GtkWidget*, gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  record.closed = true;
+  // The view outlives this signal a little while its children are torn down: nothing of ours may
+  // reach the record after it is forgotten.
+  g_signal_handlers_disconnect_by_data(record.view, &record);
+  if (record.content) g_signal_handlers_disconnect_by_data(record.content.get(), &record);
+  g_signal_handlers_disconnect_by_data(record.window, &record);
+  const WindowId id = record.id;
+  GtkBackend& backend = *record.backend;
+  deliver(record, WindowEventKind::destroyed);
+  backend.forget_view(id);
+}
+
+// window.open and links to new windows: the engine asks for a new view; there is none.
+GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+bool is_local_from_network(const GtkBackend& backend, const ParsedAddress& address) {
+  return address.scheme() == "http" && address.hostname() == backend.local_host() &&
+         address.port().empty();
+}
+
+// Decides one main-frame load of a window with a navigation filter. The engine tells main-frame
+// loads apart from those of frames only for responses (and for failures, which it reports for the
+// main frame alone), so that is where the filter runs: a frame's loads never reach it.
+// Returns true when the load may go on.
+bool decide_main_frame_load(ViewRecord& record, const char* engine_uri) {
+  GtkBackend& backend = *record.backend;
+  const std::string uri = engine_uri ? engine_uri : "";
+  if (uri == record.decided_address) return true;
+  record.decided_address = uri;
+  auto target = parse_address(backend.canonical(uri));
+  if (!target) return false;  // an address we cannot read is not shown
+  if (uri.rfind(std::string(ASSET_SCHEME) + ":", 0) != 0 &&
+      is_local_from_network(backend, *target)) {
+    // The local origin is served from the asset table, never from the network.
+    if (!record.settings.navigation_filter(*target)) return false;
+    backend.load_canonical(record, *target);
+    return false;
+  }
+  return record.settings.navigation_filter(*target);
+}
+
+gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                              WebKitPolicyDecisionType type, gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  if (!record.settings.navigation_filter) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // A new navigation of some frame: the main frame's is decided when its response arrives.
+    return FALSE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+  if (!decide_main_frame_load(record, webkit_uri_request_get_uri(request))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean handle_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                            gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  if (!record.settings.navigation_filter) return FALSE;
+  // Our own refusal, and loads that were merely stopped, need no decision.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  // A main-frame load that failed before any response (no route, a scheme the engine cannot
+  // load) still goes through the filter: a refused web or mail address is handed on by it.
+  decide_main_frame_load(record, failing_uri);
+  return FALSE;
+}
+
+GdkRGBA to_gdk(const Rgba& colour) {
+  return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                 colour.alpha / 255.0};
+}
+
+void set_window_background(GtkWindow* window, const Rgba& colour) {
+  GObjectPtr<GtkCssProvider> provider = adopt_object(gtk_css_provider_new());
+  const std::string css = "window { background-color: rgba(" + std::to_string(colour.red) + "," +
+                          std::to_string(colour.green) + "," + std::to_string(colour.blue) + "," +
+                          std::to_string(colour.alpha / 255.0) + "); }";
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(provider.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void add_page_scripts(GtkBackend& backend, WebKitUserContentManager* content) {
+  for (const std::string& source : backend.context().page_scripts) {
+    GObjectPtr<WebKitUserScript> script;
+    WebKitUserScript* raw =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, raw);
+    webkit_user_script_unref(raw);
+  }
+  // The fallback channel's own half lives in an isolated world of the top frame only, where no
+  // script of the page or of a frame can reach the message handler.
+  const std::string fallback(bridge_fallback_script());
+  const std::string world(BRIDGE_SCRIPT_WORLD);
+  WebKitUserScript* isolated = webkit_user_script_new_for_world(
+      fallback.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, isolated);
+  webkit_user_script_unref(isolated);
+}
+
+void configure_settings(WebKitWebView* view, const WebViewWindowSettings& settings) {
+  WebKitSettings* web = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(web, TRUE);
+  webkit_settings_set_enable_developer_extras(web, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(web, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
+  if (g_getenv("TAVIK_PAGE_CONSOLE")) {
+    // Test runs read the pages' console on standard output.
+    webkit_settings_set_enable_write_console_messages_to_stdout(web, TRUE);
+  }
+  if (settings.user_agent) webkit_settings_set_user_agent(web, settings.user_agent->c_str());
+}
+
+}  // namespace
+
+void build_window(GtkBackend& backend, ViewRecord& record) {
+  const WebViewWindowSettings& settings = record.settings;
+  record.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(record.window, settings.title.c_str());
+  gtk_window_set_default_size(record.window,
+                              static_cast<gint>(std::lround(settings.inner_size.width)),
+                              static_cast<gint>(std::lround(settings.inner_size.height)));
+  if (settings.min_inner_size || settings.max_inner_size) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (settings.min_inner_size) {
+      geometry.min_width = static_cast<gint>(std::lround(settings.min_inner_size->width));
+      geometry.min_height = static_cast<gint>(std::lround(settings.min_inner_size->height));
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.max_inner_size) {
+      geometry.max_width = static_cast<gint>(std::lround(settings.max_inner_size->width));
+      geometry.max_height = static_cast<gint>(std::lround(settings.max_inner_size->height));
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(record.window, nullptr, &geometry,
+                                  static_cast<GdkWindowHints>(hints));
+  }
+  if (settings.window_background) set_window_background(record.window, *settings.window_background);
+
+  record.content = adopt_object(webkit_user_content_manager_new());
+  add_page_scripts(backend, record.content.get());
+  connect_fallback_channel(backend, record);
+
+  record.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context(),
+                                   "user-content-manager", record.content.get(), nullptr));
+  configure_settings(record.view, settings);
+  if (settings.view_background) {
+    const GdkRGBA colour = to_gdk(*settings.view_background);
+    webkit_web_view_set_background_color(record.view, &colour);
+  }
+
+  record.accelerators = adopt_object(gtk_accel_group_new());
+  gtk_window_add_accel_group(record.window, record.accelerators.get());
+  record.box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(record.box, GTK_WIDGET(record.view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(record.window), GTK_WIDGET(record.box));
+
+  g_signal_connect(record.window, "focus-in-event", G_CALLBACK(handle_focus_in), &record);
+  g_signal_connect(record.window, "focus-out-event", G_CALLBACK(handle_focus_out), &record);
+  g_signal_connect(record.window, "configure-event", G_CALLBACK(handle_configure), &record);
+  g_signal_connect(record.window, "delete-event", G_CALLBACK(handle_delete), &record);
+  g_signal_connect(record.window, "window-state-event", G_CALLBACK(handle_window_state), &record);
+  g_signal_connect(record.window, "destroy", G_CALLBACK(handle_destroy), &record);
+  g_signal_connect(record.view, "create", G_CALLBACK(handle_create), &record);
+  g_signal_connect(record.view, "decide-policy", G_CALLBACK(handle_decide_policy), &record);
+  g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
+}
+
+// --- Downloads ---
+namespace {
+
+struct DownloadState {
+  DownloadHandler handler;
+  ParsedAddress source;
+  bool failed = false;
+};
+
+std::filesystem::path default_destination(GtkBackend& backend, const std::string& name) {
+  auto folder = backend.known_folder(KnownFolder::downloads);
+  return (folder ? *folder : std::filesystem::temp_directory_path()) / name;
+}
+
+gboolean handle_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto& state = *static_cast<DownloadState*>(data);
+  DownloadEvent event;
+  event.stage = DownloadStage::started;
+  event.source = state.source;
+  event.suggested_name = suggested ? suggested : "";
+  GtkBackend* backend =
+      static_cast<GtkBackend*>(g_object_get_data(G_OBJECT(download), "platform-backend"));
+  event.destination = default_destination(
+      *backend, event.suggested_name.empty() ? std::string("download") : event.suggested_name);
+  if (!state.handler(event)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  GCharPtr uri(g_filename_to_uri(event.destination.c_str(), nullptr, nullptr));
+  if (uri) webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
+void handle_download_failed(WebKitDownload*, GError*, gpointer data) {
+  static_cast<DownloadState*>(data)->failed = true;
+}
+
+void handle_download_finished(WebKitDownload* download, gpointer data) {
+  auto& state = *static_cast<DownloadState*>(data);
+  DownloadEvent event;
+  event.stage = DownloadStage::finished;
+  event.source = state.source;
+  event.success = !state.failed;
+  if (const char* destination = webkit_download_get_destination(download)) {
+    GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
+    event.destination = path ? std::filesystem::path(path.get()) : std::filesystem::path();
+  }
+  state.handler(event);
+}
+
+void free_download_state(gpointer data, GClosure*) { delete static_cast<DownloadState*>(data); }
+
+void handle_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto& backend = *static_cast<GtkBackend*>(data);
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  ViewRecord* record = view ? backend.find_view(view) : nullptr;
+  // Windows without a handler keep the engine's default: the Downloads folder, the suggested name,
+  // never overwriting.
+  if (!record || !record->settings.download_handler) return;
+  auto* state = new DownloadState{record->settings.download_handler, {}, false};
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) {
+    if (auto parsed = parse_address(backend.canonical(uri))) state->source = *parsed;
+  }
+  g_object_set_data(G_OBJECT(download), "platform-backend", &backend);
+  // The state lives as long as the download's last handler: freed with the "finished" closure.
+  g_signal_connect(download, "decide-destination", G_CALLBACK(handle_decide_destination), state);
+  g_signal_connect(download, "failed", G_CALLBACK(handle_download_failed), state);
+  g_signal_connect_data(download, "finished", G_CALLBACK(handle_download_finished), state,
+                        free_download_state, G_CONNECT_DEFAULT);
+}
+
+}  // namespace
+
+void install_download_routing(GtkBackend& backend) {
+  g_signal_connect(backend.web_context(), "download-started", G_CALLBACK(handle_download_started),
+                   &backend);
+}
+
+// --- Placement ---
+
+WindowPlacement read_placement(const ViewRecord& record) {
+  WindowPlacement placement;
+  gint x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(record.window, &x, &y);
+  gtk_window_get_size(record.window, &width, &height);
+  placement.x = x;
+  placement.y = y;
+  placement.width = static_cast<std::uint32_t>(std::max(width, 0));
+  placement.height = static_cast<std::uint32_t>(std::max(height, 0));
+  placement.maximized = record.maximized;
+  placement.fullscreen = record.fullscreen;
+  placement.visible = gtk_widget_get_visible(GTK_WIDGET(record.window));
+  placement.decorated = gtk_window_get_decorated(record.window);
+  return placement;
+}
+
+namespace {
+
+// True when some part of the rectangle lies on one of the display's monitors.
+bool is_on_a_monitor(GdkDisplay* display, const GdkRectangle& area) {
+  const int monitors = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < monitors; ++i) {
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &geometry);
+    if (gdk_rectangle_intersect(&geometry, &area, nullptr)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void apply_placement(ViewRecord& record, const WindowPlacement& placement) {
+  const int width = static_cast<int>(std::max<std::uint32_t>(placement.width, 1));
+  const int height = static_cast<int>(std::max<std::uint32_t>(placement.height, 1));
+  gtk_window_resize(record.window, width, height);
+  GdkRectangle area{placement.x, placement.y, width, height};
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(record.window));
+  if (is_on_a_monitor(display, area)) {
+    gtk_window_move(record.window, placement.x, placement.y);
+  } else if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)
+                                       ? gdk_display_get_primary_monitor(display)
+                                       : gdk_display_get_monitor(display, 0)) {
+    // A placement off every monitor (a screen that is gone) comes back to the main one.
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(primary, &geometry);
+    gtk_window_move(record.window, geometry.x + std::max(0, (geometry.width - width) / 2),
+                    geometry.y + std::max(0, (geometry.height - height) / 2));
+  }
+  gtk_window_set_decorated(record.window, placement.decorated);
+  if (placement.maximized) {
+    gtk_window_maximize(record.window);
+  } else {
+    gtk_window_unmaximize(record.window);
+  }
+  if (placement.fullscreen) {
+    gtk_window_fullscreen(record.window);
+  } else {
+    gtk_window_unfullscreen(record.window);
+  }
+  if (placement.visible) {
+    gtk_widget_show(GTK_WIDGET(record.window));
+  } else {
+    gtk_widget_hide(GTK_WIDGET(record.window));
+  }
+}
+
+// --- Window commands ---
+
+void register_window_commands(GtkBackend& backend, PlatformCommandRegistry& registry) {
+  GtkBackend* owner = &backend;
+  registry.add(std::string(WINDOW_START_DRAGGING_COMMAND), [owner](CommandRequest request) {
+    ViewRecord* record = owner->find_view(request.window_id);
+    if (!record) {
+      answer_command(request, Error{"the window has closed"});
+      return;
+    }
+    // The page's mouse press is already over by the time the request arrives: start the move
+    // where the pointer is now, with the primary button.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(record->window));
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    gint x = 0, y = 0;
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+    }
+    gtk_window_begin_move_drag(record->window, 1, x, y, GDK_CURRENT_TIME);
+    answer_command(request, nlohmann::json(nullptr));
+  });
+  registry.add(std::string(WINDOW_TOGGLE_MAXIMIZE_COMMAND), [owner](CommandRequest request) {
+    ViewRecord* record = owner->find_view(request.window_id);
+    if (!record) {
+      answer_command(request, Error{"the window has closed"});
+      return;
+    }
+    if (record->maximized) {
+      gtk_window_unmaximize(record->window);
+    } else {
+      gtk_window_maximize(record->window);
+    }
+    answer_command(request, nlohmann::json(nullptr));
+  });
+}
+
+}  // namespace platform::gtk
