@@ -14,6 +14,12 @@ Result<PatternComponent> PatternComponent::compile(std::string_view text, Encodi
   component.pattern_string_ = generate_pattern_string(*parts, options);
   for (const Part& part : *parts) {
     if (part.type == PartType::regexp) component.has_regexp_groups_ = true;
+    // A group that is optional on its own is left out, not empty, when it would match nothing:
+    // ECMAScript rejects an empty iteration of a quantified atom.
+    if (part.type != PartType::fixed_text) {
+      component.optional_alone_.push_back(part.modifier == PartModifier::optional &&
+                                          part.prefix.empty() && part.suffix.empty());
+    }
   }
   auto generated = generate_regexp(*parts, options);
   if (!generated) return generated.error();
@@ -83,7 +89,10 @@ std::optional<PatternGroups> PatternComponent::exec(std::string_view input) cons
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const auto number = static_cast<std::size_t>(group_numbers_[i]);
     std::optional<std::string> value;
-    if (number <= values.size() && values[number - 1]) value = std::string(*values[number - 1]);
+    if (number <= values.size() && values[number - 1] &&
+        !(values[number - 1]->empty() && optional_alone_[i])) {
+      value = std::string(*values[number - 1]);
+    }
     groups.emplace_back(names_[i], std::move(value));
   }
   return groups;

@@ -48,6 +48,7 @@ class PatternComponent {
   std::string pattern_string_;
   std::vector<std::string> names_;
   std::vector<int> group_numbers_;
+  std::vector<bool> optional_alone_;  // per group: quantified by "?" with no prefix or suffix
   std::optional<PatternRegexp> regexp_;
 };
 

@@ -87,6 +87,24 @@ TEST(PatternComponent, NestedCapturesKeepGroupNames) {
   EXPECT_EQ((*groups)[1].second, "tail");
 }
 
+// A group quantified by "?" alone that would match nothing is left out, as ECMAScript leaves out
+// an empty iteration; with a prefix it takes part and may be empty.
+TEST(PatternComponent, EmptyOptionalGroupIsLeftOut) {
+  const auto options = platform::url::pathname_pattern_options();
+  auto alone = PatternComponent::compile("*{}**?", platform::url::canonicalize_pathname, options);
+  ASSERT_TRUE(alone) << alone.error().text;
+  auto groups = alone->exec("foobar");
+  ASSERT_TRUE(groups && groups->size() == 2u);
+  EXPECT_EQ((*groups)[0].second, "foobar");
+  EXPECT_EQ((*groups)[1].second, std::nullopt);
+
+  auto prefixed = PatternComponent::compile("/a/*?", platform::url::canonicalize_pathname, options);
+  ASSERT_TRUE(prefixed) << prefixed.error().text;
+  groups = prefixed->exec("/a/");
+  ASSERT_TRUE(groups && groups->size() == 1u);
+  EXPECT_EQ((*groups)[0].second, "");
+}
+
 // The fast paths give the same answers and groups as the regular expression would.
 TEST(PatternComponent, FastPathsMatchLikeTheExpression) {
   const struct {

@@ -1,6 +1,6 @@
-// The URL Pattern suite's constructor-string entries, read at test time: component pattern
-// strings and match groups through UrlPattern (the Standard's own semantics), and the accept
-// decision through AddressPattern, whose defaults differ on purpose for a few entries.
+// The URL Pattern suite, read at test time: component pattern strings and match groups through
+// UrlPattern (the Standard's own semantics) for every entry, and for the constructor-string
+// entries also the accept decision through AddressPattern, whose defaults differ on purpose.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +92,23 @@ bool in_list(const json& entry, const char* key, std::string_view name) {
   return false;
 }
 
+platform::url::PatternInit to_init(const json& dict) {
+  platform::url::PatternInit init;
+  for (std::size_t c = 0; c < URL_COMPONENT_COUNT; ++c) {
+    const std::string name(URL_COMPONENT_NAMES[c]);
+    if (dict.contains(name)) init.components[c] = dict[name].get<std::string>();
+  }
+  if (dict.contains("baseURL")) init.base_url = dict["baseURL"].get<std::string>();
+  return init;
+}
+
+bool gives_earlier(const json& dict, std::size_t component) {
+  for (std::size_t c = 0; c < component; ++c) {
+    if (dict.contains(std::string(URL_COMPONENT_NAMES[c]))) return true;
+  }
+  return false;
+}
+
 // Checks one entry through UrlPattern; "" when it passes, else what differs.
 std::string check_standard(const json& entry) {
   const json& args = entry["pattern"];
@@ -105,10 +122,20 @@ std::string check_standard(const json& entry) {
   }
   if (args.size() >= 3 && args[2].is_object())
     options.ignore_case = args[2].value("ignoreCase", false);
-  auto pattern = UrlPattern::create(args[0].get<std::string>(), base, options);
-  const json& expected = entry["expected_obj"];
+  platform::Result<UrlPattern> pattern = platform::Error{""};
+  if (!args.empty() && args[0].is_string()) {
+    pattern = UrlPattern::create(args[0].get<std::string>(), base, options);
+  } else if (!args.empty() && args.size() >= 2 && args[1].is_string()) {
+    // A dictionary carries its own base; a second base text is a TypeError.
+    pattern = platform::Error{"dictionary with a base text"};
+  } else {
+    pattern =
+        UrlPattern::create(args.empty() ? platform::url::PatternInit{} : to_init(args[0]), options);
+  }
+  const json expected = entry.value("expected_obj", json::object());
   if (expected == "error") return pattern ? "compiled, expected an error" : "";
   if (!pattern) return "did not compile: " + pattern.error().text;
+  const json* dict = !args.empty() && args[0].is_object() ? &args[0] : nullptr;
   std::string differences;
   for (std::size_t c = 0; c < URL_COMPONENT_COUNT; ++c) {
     const std::string name(URL_COMPONENT_NAMES[c]);
@@ -117,6 +144,12 @@ std::string check_standard(const json& entry) {
       want = expected[name];
     } else if (in_list(entry, "exactly_empty_components", name)) {
       want = "";
+    } else if (dict && dict->contains(name)) {
+      want = (*dict)[name];
+    } else if (dict && gives_earlier(*dict, c)) {
+      want = "*";
+    } else if (dict && dict->contains("baseURL") && name != "username" && name != "password") {
+      want = base_component((*dict)["baseURL"].get<std::string>(), c);
     } else if (base && name != "username" && name != "password") {
       want = base_component(*base, c);
     }
@@ -126,20 +159,20 @@ std::string check_standard(const json& entry) {
   if (!entry.contains("inputs") || !entry.contains("expected_match")) return differences;
   const json& inputs = entry["inputs"];
   std::optional<platform::url::UrlPatternResult> result;
-  if (inputs[0].is_string()) {
+  const json& match = entry["expected_match"];
+  if (!inputs.empty() && inputs[0].is_object() && inputs.size() >= 2) {
+    // test() and exec() refuse a dictionary together with a base text.
+    return differences + (match == "error" ? "" : "expected a result for a refused input");
+  }
+  if (inputs.empty()) {
+    result = pattern->exec(platform::url::PatternInit{});
+  } else if (inputs[0].is_string()) {
     std::optional<std::string_view> input_base;
     if (inputs.size() >= 2) input_base = inputs[1].get<std::string_view>();
     result = pattern->exec(inputs[0].get<std::string_view>(), input_base);
   } else {
-    platform::url::PatternInit init;
-    for (std::size_t c = 0; c < URL_COMPONENT_COUNT; ++c) {
-      const std::string name(URL_COMPONENT_NAMES[c]);
-      if (inputs[0].contains(name)) init.components[c] = inputs[0][name].get<std::string>();
-    }
-    if (inputs[0].contains("baseURL")) init.base_url = inputs[0]["baseURL"].get<std::string>();
-    result = pattern->exec(init);
+    result = pattern->exec(to_init(inputs[0]));
   }
-  const json& match = entry["expected_match"];
   if (match.is_null()) return differences + (result ? "matched, expected no match" : "");
   if (!result) return differences + "no match";
   for (std::size_t c = 0; c < URL_COMPONENT_COUNT; ++c) {
@@ -162,14 +195,13 @@ std::string check_standard(const json& entry) {
   return differences;
 }
 
-TEST(UrlPatternConformance, ConstructorStringEntries) {
-  if (!std::filesystem::exists(DATA)) GTEST_SKIP() << "conformance data not found at " << DATA;
-  const json data = load_data();
+// Runs every entry whose pattern is (or is not) a constructor string; returns passed, total.
+std::pair<int, int> run_entries(const json& data, bool constructor_strings) {
   int total = 0;
   int passed = 0;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const json& args = data[i]["pattern"];
-    if (args.empty() || !args[0].is_string()) continue;
+    if ((!args.empty() && args[0].is_string()) != constructor_strings) continue;
     ++total;
     const std::string problem = check_standard(data[i]);
     if (problem.empty()) {
@@ -178,8 +210,22 @@ TEST(UrlPatternConformance, ConstructorStringEntries) {
       ADD_FAILURE() << "entry " << i << " " << args.dump() << ": " << problem;
     }
   }
+  return {passed, total};
+}
+
+TEST(UrlPatternConformance, ConstructorStringEntries) {
+  if (!std::filesystem::exists(DATA)) GTEST_SKIP() << "conformance data not found at " << DATA;
+  const auto [passed, total] = run_entries(load_data(), true);
   std::printf("urlpatterntestdata: %d of %d passed\n", passed, total);
   EXPECT_EQ(total, 69);
+}
+
+// The dictionary entries reach the same compiler and matcher through other doors.
+TEST(UrlPatternConformance, DictionaryEntries) {
+  if (!std::filesystem::exists(DATA)) GTEST_SKIP() << "conformance data not found at " << DATA;
+  const auto [passed, total] = run_entries(load_data(), false);
+  std::printf("urlpatterntestdata (dictionary form): %d of %d passed\n", passed, total);
+  EXPECT_EQ(total, 300);
 }
 
 // Entries whose accept decision AddressPattern makes differently from the Standard, on purpose.
