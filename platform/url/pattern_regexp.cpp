@@ -5,6 +5,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/url/pattern_tokenizer.h"
@@ -18,8 +19,10 @@ constexpr std::string_view WHITE_SPACE =
     "\\x{205F}\\x{3000}\\x{FEFF}";
 constexpr std::string_view WORD = "A-Za-z0-9_";
 constexpr std::string_view ANY_BUT_LINE_TERMINATOR = "[^\\x{A}\\x{D}\\x{2028}\\x{2029}]";
-// ICU's backtracking budget per match, in its own steps (roughly milliseconds).
-constexpr int32_t MATCH_TIME_LIMIT = 50;
+// ICU's work budget per match, in its own units of about ten thousand steps: enough for any
+// sane expression over the input, while a runaway backtracking one gives up as "no match" early.
+constexpr int32_t MATCH_TIME_LIMIT = 10;
+constexpr std::size_t INPUT_BYTES_PER_EXTRA_UNIT = 1000;
 constexpr unsigned long long MAX_REPEAT_COUNT = 16777215;
 
 std::string hex_escape(char32_t c) {
@@ -553,7 +556,9 @@ bool PatternRegexp::matches(std::string_view input,
   bool matched = false;
   if (U_SUCCESS(status) && matcher) {
     matcher->reset(&text);
-    matcher->setTimeLimit(MATCH_TIME_LIMIT, status);
+    const std::size_t extra = std::min<std::size_t>(input.size() / INPUT_BYTES_PER_EXTRA_UNIT,
+                                                    INT32_MAX - MATCH_TIME_LIMIT);
+    matcher->setTimeLimit(MATCH_TIME_LIMIT + static_cast<int32_t>(extra), status);
     matched = U_SUCCESS(status) && matcher->matches(status) && U_SUCCESS(status);
     if (matched && groups) {
       groups->clear();

@@ -52,6 +52,18 @@ TEST(PatternRegexp, FollowsEcmaScriptVFlag) {
   }
 }
 
+// The work budget grows with the input, so a plain expression still matches a very long value,
+// while a runaway backtracking one gives up as no match instead of hanging.
+TEST(PatternRegexp, WorkBudgetFollowsInputLength) {
+  const std::string long_value(300000, 'a');
+  auto plain = PatternRegexp::compile("([a-z]*)(b?)", false);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->matches(long_value));
+  auto runaway = PatternRegexp::compile("((?:a*)*)*b", false);
+  ASSERT_TRUE(runaway);
+  EXPECT_FALSE(runaway->matches(std::string(40, 'a')));
+}
+
 TEST(PatternRegexp, RejectsWhatEcmaScriptRejects) {
   const char* const invalid[] = {
       "\\H",                         // unknown escape
