@@ -1,7 +1,10 @@
 // Which page may call which command: the compiled-in grants and the company-server grants.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -161,6 +164,35 @@ TEST(GrantCheck, CompanyServersAreAdmittedOnceGrantedAndStayGranted) {
   // Compiled four, then local, "/*" and bare per grant: three grants add nine.
   EXPECT_EQ(grants->command_entries("get_server").size(), 4u + 9u);
   EXPECT_EQ(grants->command_entries(std::string(DRAG)).size(), 4u + 9u);
+}
+
+// Checks running while grants are added see the grants before or after each add, never a torn
+// state: an origin granted from the start stays admitted throughout, and every add is in force
+// once it returns.
+TEST(GrantCheck, ChecksWhileGrantsAreAdded) {
+  const auto grants = grants_test::compiled_live_grants();
+  std::atomic<bool> adding{true};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.emplace_back([&] {
+      const auto cloud = address("https://tavik.app/app");
+      const auto local = address(grants_test::LOCAL_PAGE_URL);
+      while (adding) {
+        refused += !grants->enforce_command_grant("get_server", "main", "main", cloud).admitted;
+        refused += !grants->enforce_command_grant("alive", "preview", "preview", local).admitted;
+      }
+    });
+  }
+  for (int i = 0; i < 30; ++i) {
+    const std::string origin = "https://s" + std::to_string(i) + ".corp.example";
+    ASSERT_TRUE(grants->grant_commands_to_origin(grants_test::server_grant(origin)));
+    EXPECT_TRUE(grants->enforce_command_grant("set_badge", "main", "main", address(origin + "/app"))
+                    .admitted);
+  }
+  adding = false;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(refused, 0);
 }
 
 }  // namespace
