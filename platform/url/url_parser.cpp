@@ -98,31 +98,34 @@ bool includes_credentials(const UrlRecord& url) {
 // Makes the input fit for the state machine: valid UTF-8, no leading or trailing C0 control or
 // space (without a state override), no ASCII tab or newline.
 std::string_view clean_input(std::string_view input, bool trim, std::string& storage) {
-  // Eight bytes at a time: any byte with its high bit set, any tab, LF or CR.
+  // Eight bytes at a time: any byte with its high bit set, and any control character (tab, LF
+  // and CR are control characters; only when there are any are they looked for one by one).
   constexpr std::uint64_t ONES = 0x0101010101010101ull;
   constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
-  auto has_byte = [](std::uint64_t word, std::uint64_t byte) {
-    const std::uint64_t v = word ^ (ONES * byte);
-    return (v - ONES) & ~v & HIGHS;
-  };
   std::uint64_t all_bits = 0;
-  std::uint64_t tab_or_newline = 0;
+  std::uint64_t controls = 0;
   std::size_t i = 0;
   for (; i + 8 <= input.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, input.data() + i, 8);
     all_bits |= word;
-    tab_or_newline |= has_byte(word, '\t') | has_byte(word, '\n') | has_byte(word, '\r');
+    controls |= (word - ONES * 0x20) & ~word & HIGHS;
   }
-  bool has_tab_or_newline = tab_or_newline != 0;
-  bool ascii = (all_bits & HIGHS) == 0;
   if (i < input.size()) {
-    // The tail, padded with bytes that match nothing.
+    // The tail, padded with spaces, which match neither test.
     std::uint64_t word = ONES * ' ';
     std::memcpy(&word, input.data() + i, input.size() - i);
-    if ((word & HIGHS) != 0) ascii = false;
-    if ((has_byte(word, '\t') | has_byte(word, '\n') | has_byte(word, '\r')) != 0) {
-      has_tab_or_newline = true;
+    all_bits |= word;
+    controls |= (word - ONES * 0x20) & ~word & HIGHS;
+  }
+  const bool ascii = (all_bits & HIGHS) == 0;
+  bool has_tab_or_newline = false;
+  if (controls != 0) {
+    for (char c : input) {
+      if (c == '\t' || c == '\n' || c == '\r') {
+        has_tab_or_newline = true;
+        break;
+      }
     }
   }
   if (!ascii) {
