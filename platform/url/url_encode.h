@@ -76,15 +76,26 @@ constexpr std::array<std::uint8_t, 256> make_class_table() {
 inline constexpr std::array<std::uint8_t, 256> CLASS_TABLE = make_class_table();
 
 // The first index at or after `i` whose character is in `mask`, or `n`.
-inline std::size_t scan_to(const char* s, std::size_t i, std::size_t n, std::uint8_t mask) {
-  while (i < n && (CLASS_TABLE[static_cast<unsigned char>(s[i])] & mask) == 0) ++i;
+inline std::size_t scan_table(const std::array<std::uint8_t, 256>& table, const char* s,
+                              std::size_t i, std::size_t n, std::uint8_t mask) {
+  auto hit = [&](std::size_t k) { return (table[static_cast<unsigned char>(s[k])] & mask) != 0; };
+  for (; i + 4 <= n; i += 4) {
+    if (hit(i)) return i;
+    if (hit(i + 1)) return i + 1;
+    if (hit(i + 2)) return i + 2;
+    if (hit(i + 3)) return i + 3;
+  }
+  while (i < n && !hit(i)) ++i;
   return i;
+}
+
+inline std::size_t scan_to(const char* s, std::size_t i, std::size_t n, std::uint8_t mask) {
+  return scan_table(CLASS_TABLE, s, i, n, mask);
 }
 
 // The first index at or after `i` whose character has a bit of `mask` in ENCODE_TABLE, or `n`.
 inline std::size_t scan_encode(const char* s, std::size_t i, std::size_t n, std::uint8_t mask) {
-  while (i < n && (ENCODE_TABLE[static_cast<unsigned char>(s[i])] & mask) == 0) ++i;
-  return i;
+  return scan_table(ENCODE_TABLE, s, i, n, mask);
 }
 
 inline bool in_set(unsigned char c, EncodeSet set) { return (ENCODE_TABLE[c] & set) != 0; }
