@@ -1,4 +1,4 @@
-#include "platform/modules/updater/semantic_version.h"
+#include "platform/modules/updater/update_version.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@ namespace platform {
 namespace {
 
 int compare(const char* a, const char* b) {
-  const auto va = parse_semantic_version(a);
-  const auto vb = parse_semantic_version(b);
+  const auto va = parse_update_version(a);
+  const auto vb = parse_update_version(b);
   EXPECT_TRUE(va && vb) << a << " / " << b;
   return va && vb ? compare_update_versions(*va, *vb) : 0;
 }
 
-TEST(SemanticVersion, ParsesOnlyTheWholeGrammar) {
+TEST(UpdateVersion, ParsesOnlyTheWholeGrammar) {
   struct Case {
     const char* text;
     bool valid;
@@ -35,17 +35,17 @@ TEST(SemanticVersion, ParsesOnlyTheWholeGrammar) {
       {"18446744073709551616.0.0", false},  // over 64 bits
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse_semantic_version(c.text).has_value(), c.valid) << c.text;
+    EXPECT_EQ(parse_update_version(c.text).has_value(), c.valid) << c.text;
   }
 }
 
-TEST(SemanticVersion, CanonicalTextRoundTrips) {
+TEST(UpdateVersion, CanonicalTextRoundTrips) {
   for (const char* text : {"0.1.8", "0.1.9-beta.1", "0.1.8+2", "1.2.3-rc.1+sha.5114f85"}) {
-    EXPECT_EQ(semantic_version_text(*parse_semantic_version(text)), text);
+    EXPECT_EQ(update_version_text(*parse_update_version(text)), text);
   }
 }
 
-TEST(SemanticVersion, UpdateOrder) {
+TEST(UpdateVersion, UpdateOrder) {
   struct Case {
     const char* lower;
     const char* higher;

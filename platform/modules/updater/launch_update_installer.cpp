@@ -11,8 +11,9 @@
 #include "platform/modules/updater/updater.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h first.
+#include <shellapi.h>
 #endif
 
 namespace platform {

@@ -3,9 +3,9 @@
 
 #include "platform/modules/updater/endpoint_template.h"
 #include "platform/modules/updater/http_get.h"
-#include "platform/modules/updater/semantic_version.h"
 #include "platform/modules/updater/update_address.h"
 #include "platform/modules/updater/update_manifest.h"
+#include "platform/modules/updater/update_version.h"
 #include "platform/modules/updater/updater.h"
 
 namespace platform {
@@ -61,7 +61,7 @@ Result<std::optional<UpdateOffer>> look_for_update(const UpdateClient& client) {
   if (remembered) return *remembered;
   if (!manifest) return update_error(UpdateFailure::no_release);
 
-  const SemanticVersion running = *parse_semantic_version(settings.running_version);
+  const UpdateVersion running = *parse_update_version(settings.running_version);
   // Only a strictly newer version is an update: the updater never downgrades.
   if (compare_update_versions(manifest->version, running) <= 0) {
     return std::optional<UpdateOffer>{};
@@ -69,7 +69,7 @@ Result<std::optional<UpdateOffer>> look_for_update(const UpdateClient& client) {
   auto package = choose_update_package(*manifest, settings.target);
   if (!package) return package.error();
   return std::optional<UpdateOffer>{UpdateOffer{
-      semantic_version_text(manifest->version),
+      update_version_text(manifest->version),
       std::move(package->address),
       std::move(package->signature),
       std::move(manifest->notes),

@@ -1,11 +1,15 @@
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
-#include "platform/modules/updater/semantic_version.h"
 #include "platform/modules/updater/update_address.h"
+#include "platform/modules/updater/update_version.h"
 #include "platform/modules/updater/updater.h"
 
 #ifdef _WIN32
 #include <windows.h>
+// shellapi.h needs the types of windows.h first.
+#include <shellapi.h>
 #endif
 
 #ifndef TAVIK_UPDATER_INSTALLER_KIND
@@ -57,6 +61,37 @@ UpdateTarget build_update_target() {
   return target;
 }
 
+std::vector<std::string> program_arguments_at_start() {
+  std::vector<std::string> arguments;
+#ifdef _WIN32
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (argv == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+    if (size > 1) {
+      WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text.data(), size, nullptr, nullptr);
+    }
+    arguments.push_back(std::move(text));
+  }
+  LocalFree(argv);
+#else
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  bool own_path = true;
+  while (start < text.size()) {
+    std::size_t end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    if (!own_path) arguments.push_back(text.substr(start, end - start));
+    own_path = false;
+    start = end + 1;
+  }
+#endif
+  return arguments;
+}
+
 Result<UpdateClient> prepare_update_client(UpdateSettings settings) {
   if (settings.endpoints.empty()) return update_error(UpdateFailure::no_endpoint);
   for (const auto& endpoint : settings.endpoints) {
@@ -64,7 +99,7 @@ Result<UpdateClient> prepare_update_client(UpdateSettings settings) {
       return update_error(UpdateFailure::endpoint_not_https, endpoint);
     }
   }
-  if (!parse_semantic_version(settings.running_version)) {
+  if (!parse_update_version(settings.running_version)) {
     return update_error(UpdateFailure::running_version_invalid, settings.running_version);
   }
   auto executable = own_executable_path();

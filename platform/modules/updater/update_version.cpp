@@ -1,4 +1,4 @@
-#include "platform/modules/updater/semantic_version.h"
+#include "platform/modules/updater/update_version.h"
 
 #include <algorithm>
 
@@ -75,8 +75,8 @@ int compare_numbers(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a =
 
 }  // namespace
 
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
-  SemanticVersion version;
+std::optional<UpdateVersion> parse_update_version(std::string_view text) {
+  UpdateVersion version;
   std::string_view core = text;
   const std::size_t plus = text.find('+');
   if (plus != std::string_view::npos) {
@@ -107,7 +107,7 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
   return version;
 }
 
-std::string semantic_version_text(const SemanticVersion& version) {
+std::string update_version_text(const UpdateVersion& version) {
   std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
                      std::to_string(version.patch);
   auto append = [&text](char lead, const std::vector<std::string>& identifiers) {
@@ -121,7 +121,7 @@ std::string semantic_version_text(const SemanticVersion& version) {
   return text;
 }
 
-int compare_update_versions(const SemanticVersion& a, const SemanticVersion& b) {
+int compare_update_versions(const UpdateVersion& a, const UpdateVersion& b) {
   if (int order = compare_numbers(a.major, b.major); order != 0) return order;
   if (int order = compare_numbers(a.minor, b.minor); order != 0) return order;
   if (int order = compare_numbers(a.patch, b.patch); order != 0) return order;
