@@ -8,7 +8,8 @@
 
 namespace tavik {
 
-inline constexpr std::string_view PACKAGE_SUMMARY = "타빅 데스크톱 — AI 네이티브 메신저";
+// One object in the whole program, so the identity can refer to it in place.
+inline constexpr char PACKAGE_SUMMARY[] = "타빅 데스크톱 — AI 네이티브 메신저";
 
 // The product identity with `package_version` parsed from `version_text`; fails when that text
 // is not a semantic version. The package texts refer to compiled-in constants.

@@ -113,7 +113,7 @@ TEST(AppDescriptorTest, ProductIdentity) {
   EXPECT_EQ(p.package_summary, "타빅 데스크톱 — AI 네이티브 메신저");
   EXPECT_EQ(p.package_name, "tavik-desktop");
   // The compiled-in text itself, not a copy.
-  EXPECT_EQ(p.package_summary.data(), tavik::PACKAGE_SUMMARY.data());
+  EXPECT_EQ(p.package_summary.data(), tavik::PACKAGE_SUMMARY);
 
   EXPECT_FALSE(tavik::make_product_identity("0.1"));
   EXPECT_FALSE(tavik::make_product_identity("v0.1.8"));
