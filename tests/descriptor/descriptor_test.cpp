@@ -14,6 +14,7 @@
 #include "descriptor/product_identity.h"
 #include "descriptor/shell_permissions.h"
 #include "icons/default_icon.h"
+#include "platform/grants/platform_tables.h"
 #include "platform/runtime/page_scripts.h"
 
 namespace {
@@ -138,6 +139,9 @@ TEST(AppDescriptorTest, GrantsTablesAndEmptyDenials) {
   for (std::string_view command : tavik::SHELL_PERMISSION_COMMANDS) {
     EXPECT_TRUE(d.command_grants.contains(command)) << command;
   }
+  // The bootstrap page's drag strip sends these two.
+  EXPECT_TRUE(d.command_grants.contains(platform::WINDOW_START_DRAGGING_COMMAND));
+  EXPECT_TRUE(d.command_grants.contains(platform::WINDOW_TOGGLE_MAXIMIZE_COMMAND));
   for (const auto& [key, entries] : d.command_grants) EXPECT_EQ(entries.size(), 4u) << key;
   EXPECT_TRUE(d.denied_commands.empty());
   EXPECT_TRUE(d.command_scopes.empty());
