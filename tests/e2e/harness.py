@@ -1,0 +1,200 @@
+"""What every end-to-end scenario needs: a fresh home per test, the program started and watched,
+the stand-in hosted application, a fake notification daemon, the system opener observed through a
+.desktop handler, screenshots and the window's properties. Runs inside sandbox.sh."""
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "hosted_app"))
+from server import HostedApp  # noqa: E402
+
+APP_IDENTIFIER = "app.tavik.desktop"
+WINDOW_TITLE = "타빅"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure(f"timed out after {timeout} s waiting for {what}")
+
+
+class NotificationDaemon:
+    """A fake org.freedesktop.Notifications on the session bus that records every Notify."""
+
+    XML = """<node><interface name="org.freedesktop.Notifications">
+      <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/>
+        <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+        <arg type="as" direction="in"/><arg type="a{sv}" direction="in"/>
+        <arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+      <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+      <method name="GetServerInformation"><arg type="s" direction="out"/>
+        <arg type="s" direction="out"/><arg type="s" direction="out"/>
+        <arg type="s" direction="out"/></method>
+      <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    </interface></node>"""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.notices = []
+        self.lock = threading.Lock()
+        self.context = GLib.MainContext.new()
+        self.loop = GLib.MainLoop.new(self.context, False)
+        ready = threading.Event()
+
+        def handle(connection, sender, path, interface, method, params, invocation):
+            if method == "Notify":
+                args = params.unpack()
+                with self.lock:
+                    self.notices.append({"app": args[0], "title": args[3], "body": args[4]})
+                invocation.return_value(GLib.Variant("(u)", (len(self.notices),)))
+            elif method == "GetCapabilities":
+                invocation.return_value(GLib.Variant("(as)", (["body"],)))
+            elif method == "GetServerInformation":
+                invocation.return_value(GLib.Variant("(ssss)", ("e2e", "tests", "1", "1.2")))
+            else:
+                invocation.return_value(None)
+
+        def run():
+            self.context.push_thread_default()
+            info = Gio.DBusNodeInfo.new_for_xml(self.XML)
+            bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+            bus.register_object("/org/freedesktop/Notifications", info.interfaces[0], handle)
+            Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications",
+                                           Gio.BusNameOwnerFlags.NONE,
+                                           lambda *a: ready.set(), None)
+            self.loop.run()
+
+        threading.Thread(target=run, daemon=True).start()
+        if not ready.wait(10):
+            raise Failure("the fake notification daemon did not get its name")
+
+    def received(self):
+        with self.lock:
+            return list(self.notices)
+
+
+class Session:
+    """One test: a fresh home, the program and what it touched. Use as a context manager."""
+
+    def __init__(self, name):
+        self.name = name
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix=f"tavik-e2e-{name}-"))
+        self.artifacts = pathlib.Path(os.environ.get("TAVIK_E2E_ARTIFACTS", self.root / "artifacts"))
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        self.env = dict(os.environ)
+        home = self.root / "home"
+        folders = {
+            "HOME": home,
+            "XDG_DATA_HOME": home / ".local/share",
+            "XDG_CONFIG_HOME": home / ".config",
+            "XDG_CACHE_HOME": home / ".cache",
+            "XDG_STATE_HOME": home / ".local/state",
+            "XDG_RUNTIME_DIR": self.root / "run",
+        }
+        for key, folder in folders.items():
+            folder.mkdir(parents=True, exist_ok=True)
+            self.env[key] = str(folder)
+        os.chmod(folders["XDG_RUNTIME_DIR"], 0o700)
+        self.env.pop("TAVIK_DEV_URL", None)
+        self.env["TAVIK_PAGE_CONSOLE"] = "1"
+        self.data_folder = folders["XDG_DATA_HOME"] / APP_IDENTIFIER
+        self.opened_file = self.root / "opened.txt"
+        self._install_opener(folders["XDG_DATA_HOME"], folders["XDG_CONFIG_HOME"])
+        self.processes = []
+        self.servers = []
+
+    def _install_opener(self, data_home, config_home):
+        script = self.root / "opener.sh"
+        script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened_file}"\n')
+        script.chmod(0o755)
+        applications = data_home / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "tavik-e2e-opener.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=e2e opener\n"
+            f"Exec={script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
+            "x-scheme-handler/mailto;\n")
+        (config_home / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{s}=tavik-e2e-opener.desktop\n" for s in ("http", "https", "mailto")))
+
+    def opened(self):
+        return self.opened_file.read_text().splitlines() if self.opened_file.exists() else []
+
+    def serve(self, port):
+        server = HostedApp(port).start()
+        self.servers.append(server)
+        return server
+
+    def write_server_file(self, text):
+        self.data_folder.mkdir(parents=True, exist_ok=True)
+        (self.data_folder / "server").write_text(text)
+
+    def start(self, dev_url=None, label="tavik"):
+        env = dict(self.env)
+        if dev_url is not None:
+            env["TAVIK_DEV_URL"] = dev_url
+        log = open(self.artifacts / f"{self.name}-{label}-{len(self.processes)}.log", "wb")
+        process = subprocess.Popen([os.environ["TAVIK_BINARY"]], env=env, stdout=log,
+                                   stderr=subprocess.STDOUT, cwd=self.root)
+        self.processes.append(process)
+        return process
+
+    def window(self, timeout=20):
+        """The X window id of the program's main window once it is mapped."""
+        def find():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
+                                 capture_output=True, text=True)
+            ids = out.stdout.split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, "the main window")
+
+    def icon(self, window):
+        """The window's _NET_WM_ICON as a list of numbers (width, height, ARGB pixels…)."""
+        out = subprocess.run(["xprop", "-notype", "-id", window, "-f", "_NET_WM_ICON", "32c",
+                              "_NET_WM_ICON"], capture_output=True, text=True, check=True).stdout
+        if "=" not in out:
+            return []
+        return [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+
+    def screenshot(self, label):
+        path = self.artifacts / f"{self.name}-{label}.png"
+        subprocess.run(["import", "-window", "root", str(path)], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+    def close(self, failed):
+        if failed:
+            self.screenshot("failure")
+        for process in self.processes:
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for server in self.servers:
+            server.stop()
+        if not failed:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        self.close(failed=kind is not None)
+        return False

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""The end-to-end scenarios: the real program in the sandbox (sandbox.sh), one scenario per run.
+    scenarios.py <scenario>
+Needs TAVIK_BINARY (the program) and, optionally, TAVIK_E2E_ARTIFACTS (screenshots and logs)."""
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+from harness import Failure, Session, wait_until
+
+LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def brightest(image, x, y, width, height):
+    """The highest grey level (0–1) in a rectangle of a screenshot."""
+    out = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "-colorspace",
+                          "Gray", "-format", "%[fx:maxima]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out.strip() or 0)
+
+
+def count_connections(port):
+    """Accepts and drops connections on 127.0.0.1:`port`; returns a function giving the count."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(16)
+    accepted = []
+
+    def serve():
+        while True:
+            connection, _ = listener.accept()
+            accepted.append(time.monotonic())
+            connection.close()
+
+    threading.Thread(target=serve, daemon=True).start()
+    return lambda: len(accepted)
+
+
+def bootstrap_offline():
+    """No company server and the cloud unreachable: the message appears and probing goes on."""
+    with Session("bootstrap_offline") as s:
+        # The cloud host resolves to loopback here (sandbox --host); its https port takes the
+        # connection and drops it, so each probe fails at once.
+        probes = count_connections(443)
+        s.start()
+        s.window()
+        wait_until(lambda: probes() >= 1, 20, "the first probe")
+        wait_until(lambda: probes() >= 3, 30, "the probes to go on after failures")
+        time.sleep(1)
+        shot = s.screenshot("bootstrap")
+        # The message line sits under the mark in the middle of the 1360 x 860 window.
+        check(brightest(shot, 480, 420, 400, 80) > 0.45, "the offline message is not shown")
+
+
+def bootstrap_company_server(host):
+    """A remembered plain-http company server: probed, then the page replaced by its /app."""
+    origin = f"http://{host}:8899"
+    with Session(f"bootstrap_company_{host.replace('.', '_')}") as s:
+        server = s.serve(8899)
+        s.write_server_file(origin + "/")
+        s.start()
+        probes = server.wait_requests("/favicon.svg", 1, 30)
+        check("v=2" in probes[0][0], f"unexpected probe address {probes[0][0]}")
+        apps = server.wait_requests("/app", 1, 30)
+        check(apps[0][1] == f"{host}:8899", f"the app was asked for host {apps[0][1]}")
+        loaded = server.wait_report("app_loaded", 20)
+        check(loaded["href"] == origin + "/app", f"the window shows {loaded['href']}")
+        answer = server.wait_report("app_get_server", 20)
+        check(answer == {"ok": True, "value": origin}, f"the company page got {answer}")
+
+
+def bootstrap_form():
+    """?server=1 shows the form at once; saving an address opens that server's /app."""
+    with Session("bootstrap_form") as s:
+        server = s.serve(8899)
+        s.start(dev_url="http://tavik.localhost/index.html?server=1")
+        window = s.window()
+        time.sleep(2)
+        s.screenshot("form")
+        check(not server.requests, "the form page probed a server")
+        subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        subprocess.run(["xdotool", "type", "--delay", "30", LOOPBACK_ORIGIN], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        server.wait_requests("/app", 1, 30)
+        answer = server.wait_report("app_get_server", 20)
+        check(answer == {"ok": True, "value": LOOPBACK_ORIGIN}, f"after saving: {answer}")
+        check((s.data_folder / "server").read_text() == LOOPBACK_ORIGIN + "/",
+              "the server file was not written")
+
+
+def grant_checks():
+    """The grant check in the real engine: an admitted page, a foreign frame inside it judged by
+    its own origin (and neither blocked nor handed out), a page whose policy blocks the bridge's
+    fetch reaching its commands through the fallback channel."""
+    with Session("grant_checks") as s:
+        app = s.serve(8899)
+        foreign = s.serve(8898)
+        s.start(dev_url=LOOPBACK_ORIGIN + "/grants.html")
+        check(app.wait_report("get_server", 30) == {"ok": True, "value": None}, "get_server refused")
+        frame = foreign.wait_report("frame_get_server", 30)
+        check(not frame["ok"] and "get_server" in frame["error"],
+              f"a frame of another origin was let through: {frame}")
+        csp = app.wait_report("csp_get_server", 30)
+        check(csp == {"ok": True, "value": None}, f"the fallback channel failed: {csp}")
+        check(not s.opened(), f"addresses were handed to the system: {s.opened()}")
+
+
+def desktop_effects():
+    """Commands with effects outside the page: a desktop notice (fake daemon), an address for the
+    system opener (.desktop handler), the badge on the window icon (read back with xprop)."""
+    with Session("desktop_effects") as s:
+        from harness import NotificationDaemon
+        notices = NotificationDaemon()
+        app = s.serve(8899)
+        s.start(dev_url=LOOPBACK_ORIGIN + "/effects.html")
+        window = s.window()
+        plain = s.icon(window)
+        check(len(plain) > 2 and plain[0] * plain[1] + 2 <= len(plain), "no window icon")
+        check(app.wait_report("notify", 30)["ok"], "notify_msg refused")
+        wait_until(lambda: any(n["title"] == "새 메시지" and n["body"] == "시험 알림"
+                               for n in notices.received()), 20, "the desktop notice")
+        check(app.wait_report("external", 10)["ok"], "open_external refused")
+        wait_until(lambda: "https://example.com/e2e-external" in s.opened(), 20,
+                   "the system opener to receive the address")
+        check(app.wait_report("badge3", 10)["ok"], "set_badge refused")
+        wait_until(lambda: s.icon(window) != plain, 10, "the badge on the window icon")
+        app.set_flag("badge_read")
+        check(app.wait_report("badge0", 10)["ok"], "set_badge 0 refused")
+        wait_until(lambda: s.icon(window) == plain, 10, "the plain window icon again")
+
+
+def grant_refused_port():
+    """A page on another loopback port is refused with the not-allowed rejection."""
+    with Session("grant_refused_port") as s:
+        other = s.serve(8898)
+        s.start(dev_url="http://127.0.0.1:8898/refused.html")
+        answer = other.wait_report("refused_get_server", 30)
+        check(not answer["ok"] and "get_server" in answer["error"] and "allow" in answer["error"],
+              f"the page on another port got {answer}")
+
+
+def busy_page_recovery():
+    """A page stuck in a script loop is replaced when the menu's reload item is pressed."""
+    with Session("busy_page_recovery") as s:
+        app = s.serve(8899)
+        s.start(dev_url=LOOPBACK_ORIGIN + "/busy.html")
+        window = s.window()
+        check(app.wait_report("menu_ready", 30) is True, "the page could not build its menu")
+        # The engine notices an unresponsive page after a few seconds.
+        time.sleep(6)
+        started = time.monotonic()
+        subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
+        app.wait_report("recovered", 40)
+        check(time.monotonic() - started < 30, "the reload waited for the script loop")
+
+
+def second_instance():
+    """A second start hands over to the running program and ends with exit code 0."""
+    with Session("second_instance") as s:
+        first = s.start()
+        s.window()
+        second = s.start(label="second")
+        try:
+            code = second.wait(20)
+        except subprocess.TimeoutExpired:
+            raise Failure("the second start did not end")
+        check(code == 0, f"the second start ended with {code}")
+        check(first.poll() is None, "the running program ended")
+
+
+SCENARIOS = {
+    "bootstrap_offline": bootstrap_offline,
+    "bootstrap_company_loopback": lambda: bootstrap_company_server("127.0.0.1"),
+    "bootstrap_company_host_name": lambda: bootstrap_company_server("tavik.corp"),
+    "bootstrap_form": bootstrap_form,
+    "grant_checks": grant_checks,
+    "desktop_effects": desktop_effects,
+    "grant_refused_port": grant_refused_port,
+    "busy_page_recovery": busy_page_recovery,
+    "second_instance": second_instance,
+}
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
+        print("usage: scenarios.py " + "|".join(SCENARIOS), file=sys.stderr)
+        return 2
+    try:
+        SCENARIOS[sys.argv[1]]()
+    except (Failure, TimeoutError) as error:
+        print(f"FAILED {sys.argv[1]}: {error}", file=sys.stderr)
+        return 1
+    print(f"passed {sys.argv[1]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
