@@ -67,8 +67,7 @@ void add_shared_state_at_assembly(AppBuilder& builder, T value) {
 // command grants start from the descriptor's grants; the backend is attached; the modules run
 // their assembly step in order (a later start of the program ends here with exit code 0, handed
 // to the running one). Fails with a description; the caller treats that as fatal.
-[[nodiscard]] Result<AppHandle> assemble_application(AppBuilder builder,
-                                                     AppDescriptor descriptor);
+[[nodiscard]] Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descriptor);
 
 // Runs the event loop on the calling (main) thread, which becomes the UI thread: runs the startup
 // hook once when the loop is ready, then serves events until the loop ends, and ends the process

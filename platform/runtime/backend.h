@@ -1,5 +1,6 @@
 // The backend interface: everything the platform needs of the windowing system, the web engine and
-// the desktop. Implemented twice: platform/gtk (GTK 3 + WebKitGTK) and platform/testing (in memory).
+// the desktop. Implemented twice: platform/gtk (GTK 3 + WebKitGTK) and platform/testing (in
+// memory).
 //
 // Threads: methods marked "UI thread" are called only on the UI thread; the runtime carries calls
 // from other threads there with post_to_ui. Methods marked "any thread" may be called anywhere;
@@ -9,12 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/base/pixel_image.h"
 #include "platform/base/result.h"
@@ -51,7 +51,8 @@ struct BackendContext {
   std::function<void(std::string_view item_id)> deliver_menu_event;
 };
 
-// Registry of the platform commands a backend serves itself (start dragging, maximise toggle, menus).
+// Registry of the platform commands a backend serves itself (start dragging, maximise toggle,
+// menus).
 class PlatformCommandRegistry {
  public:
   virtual ~PlatformCommandRegistry() = default;
@@ -61,7 +62,7 @@ class PlatformCommandRegistry {
 enum class KnownFolder : std::uint8_t { user_data, downloads };
 
 enum class InstanceRole : std::uint8_t {
-  primary,    // this process is the one running instance
+  primary,     // this process is the one running instance
   handed_over  // another instance runs and has received this start's arguments
 };
 
@@ -104,10 +105,12 @@ class Backend {
   virtual Result<void> reveal_window(WindowId window) = 0;
   virtual Result<void> restore_window(WindowId window) = 0;
   virtual Result<void> bring_window_to_front(WindowId window) = 0;
-  virtual Result<void> set_overlay_icon(WindowId window, const std::optional<PixelImage>& image) = 0;
+  virtual Result<void> set_overlay_icon(WindowId window,
+                                        const std::optional<PixelImage>& image) = 0;
   virtual Result<WindowPlacement> window_placement(WindowId window) = 0;
   // Applies a saved placement; one that would lie off every monitor is moved back on screen.
-  virtual Result<void> apply_window_placement(WindowId window, const WindowPlacement& placement) = 0;
+  virtual Result<void> apply_window_placement(WindowId window,
+                                              const WindowPlacement& placement) = 0;
 
   // --- Desktop (any thread) ---
   // Shows a desktop notification. May block (a daemon that never answers); called only from the

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/base/result.h"
 #include "platform/runtime/app_handle.h"
@@ -49,12 +48,12 @@ class CommandResponder {
 
 // One page command. Move-only; whoever holds it answers it once.
 struct CommandRequest {
-  std::string command;          // the command key as the page sent it
-  nlohmann::json arguments;     // the value the page passed; an object for well-formed calls
-  std::string webview_label;    // the calling web view
-  std::string window_label;     // the window that hosts it
+  std::string command;        // the command key as the page sent it
+  nlohmann::json arguments;   // the value the page passed; an object for well-formed calls
+  std::string webview_label;  // the calling web view
+  std::string window_label;   // the window that hosts it
   WindowId window_id = 0;
-  ParsedAddress caller;         // the caller's origin (or page address) as the engine attests it
+  ParsedAddress caller;  // the caller's origin (or page address) as the engine attests it
   AppHandle app;
   CommandResponder responder;
 };
@@ -113,6 +112,8 @@ struct CommandTaskHandle {
 
 // Runs `task` on the application's small pool of worker threads and returns at once. Tasks run
 // in the order started when a worker is free; any number may run at a time up to the pool size.
+// Take the handle out of a request before moving the request into the task: the order in which
+// arguments are evaluated is unspecified.
 CommandTaskHandle start_command_task(const AppHandle& app, Task task);
 
 }  // namespace platform

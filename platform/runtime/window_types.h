@@ -104,7 +104,7 @@ struct PreviewWindowSettings {
 struct WindowPlacement {
   std::int32_t x = 0;
   std::int32_t y = 0;
-  std::uint32_t width = 0;   // inner size, logical pixels
+  std::uint32_t width = 0;  // inner size, logical pixels
   std::uint32_t height = 0;
   bool maximized = false;
   bool visible = true;

@@ -13,14 +13,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/runtime/backend.h"
 
@@ -29,11 +28,11 @@ namespace platform::testing {
 // What the in-memory backend keeps of one window and its web view.
 struct WindowRecord {
   WindowId id = 0;
-  WebViewWindowSettings settings;  // as created (handlers included)
+  WebViewWindowSettings settings;    // as created (handlers included)
   std::vector<std::string> loads;    // every address handed to load_address, in order
   std::vector<std::string> scripts;  // every script run in the view, in order
   double zoom = 1.0;
-  std::string current_address;       // what view_address reports
+  std::string current_address;  // what view_address reports
   bool shown = true;
   bool iconic = false;
   bool focused = false;

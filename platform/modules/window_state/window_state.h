@@ -32,8 +32,8 @@ enum WindowStateKind : std::uint32_t {
 struct WindowStateOptions {
   std::string file_name{DEFAULT_WINDOW_STATE_FILE};
   std::uint32_t kinds = WINDOW_STATE_ALL;
-  std::vector<std::string> excluded_labels;      // never saved or restored
-  std::vector<std::string> skip_first_restore;   // saved, but not restored at their first creation
+  std::vector<std::string> excluded_labels;     // never saved or restored
+  std::vector<std::string> skip_first_restore;  // saved, but not restored at their first creation
 };
 
 // The module with `options` (the defaults: ".window-state.json", every kind, no exclusions).

@@ -1,0 +1,197 @@
+#include "platform/runtime/app_builder.h"
+
+#include <cstdio>
+#include <set>
+
+#include "platform/runtime/app_core.h"
+#include "platform/runtime/fatal.h"
+#include "platform/runtime/local_origin.h"
+
+namespace platform {
+namespace {
+
+class CommandRegistry final : public PlatformCommandRegistry {
+ public:
+  explicit CommandRegistry(std::map<std::string, PlatformCommandHandler, std::less<>>& commands)
+      : commands_(commands) {}
+  void add(std::string key, PlatformCommandHandler handler) override {
+    commands_[std::move(key)] = std::move(handler);
+  }
+
+ private:
+  std::map<std::string, PlatformCommandHandler, std::less<>>& commands_;
+};
+
+// A handle for a hook that holds only a weak reference; empty once the application is gone.
+AppHandle lock_weak(const std::weak_ptr<AppCore>& weak) { return AppHandle{weak.lock()}; }
+
+Result<void> check_modules(const std::vector<ShellModule>& modules) {
+  std::set<std::string, std::less<>> names;
+  for (const ShellModule& module : modules) {
+    if (is_reserved_module_name(module.name)) {
+      return Error{"the module name \"" + module.name + "\" is reserved by the platform"};
+    }
+    if (!names.insert(module.name).second) {
+      return Error{"the module \"" + module.name + "\" is attached twice"};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+AppBuilder create_app_builder(std::shared_ptr<Backend> backend) {
+  AppBuilder builder;
+  builder.backend = std::move(backend);
+  return builder;
+}
+
+void attach_shell_module(AppBuilder& builder, ShellModule module) {
+  builder.modules.push_back(std::move(module));
+}
+
+void install_command_handler(AppBuilder& builder, CommandHandler handler) {
+  builder.command_handler = std::move(handler);
+}
+
+void install_startup_hook(AppBuilder& builder, StartupHook hook) {
+  builder.startup_hook = std::move(hook);
+}
+
+void install_window_event_handler(AppBuilder& builder, WindowEventHandler handler) {
+  builder.window_event_handler = std::move(handler);
+}
+
+void install_menu_event_handler(AppBuilder& builder, MenuEventHandler handler) {
+  builder.menu_event_handler = std::move(handler);
+}
+
+void install_platform_command(AppBuilder& builder, std::string key,
+                              PlatformCommandHandler handler) {
+  builder.platform_commands.emplace_back(std::move(key), std::move(handler));
+}
+
+void add_shared_state_erased_at_assembly(AppBuilder& builder, std::type_index type,
+                                         std::shared_ptr<void> value) {
+  for (const auto& [registered, _] : builder.states) {
+    if (registered == type) {
+      fatal("shared state " + shared_state_type_name(type) + " is registered twice");
+    }
+  }
+  builder.states.emplace_back(type, std::move(value));
+}
+
+Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descriptor) {
+  if (!builder.backend) return Error{"the application has no backend"};
+  if (auto checked = check_modules(builder.modules); !checked) return checked.error();
+  if (descriptor.asset_table) descriptor.asset_table->prepare_assets(builder);
+
+  auto core = std::make_shared<AppCore>();
+  core->backend = builder.backend;
+  core->grants =
+      std::make_unique<LiveGrants>(descriptor.command_grants, descriptor.denied_commands,
+                                   descriptor.permission_tables, local_page_origin(descriptor));
+  core->descriptor = std::make_shared<const AppDescriptor>(std::move(descriptor));
+  core->command_handler = std::move(builder.command_handler);
+  core->startup_hook = std::move(builder.startup_hook);
+  core->window_event_handler = std::move(builder.window_event_handler);
+  core->menu_event_handler = std::move(builder.menu_event_handler);
+  for (auto& [type, value] : builder.states) core->states.emplace(type, std::move(value));
+
+  // Platform commands: the builder's, then the modules' own, then the backend's (which serve the
+  // built-in window and menu commands).
+  for (auto& [key, handler] : builder.platform_commands) {
+    core->platform_commands[key] = std::move(handler);
+  }
+  for (ShellModule& module : builder.modules) {
+    for (auto& [key, handler] : module.commands) core->platform_commands[key] = std::move(handler);
+    module.commands.clear();
+  }
+  CommandRegistry registry(core->platform_commands);
+  core->backend->register_platform_commands(registry);
+  core->modules = std::move(builder.modules);
+
+  BackendContext context;
+  context.descriptor = core->descriptor;
+  if (core->descriptor->app_settings.expose_page_api) {
+    for (std::string_view script : core->descriptor->page_api_scripts) {
+      context.page_scripts.emplace_back(script);
+    }
+  }
+  std::weak_ptr<AppCore> weak = core;
+  context.deliver_page_command = [weak](PageCommand command) {
+    if (AppHandle app = lock_weak(weak)) {
+      deliver_page_command(app, std::move(command));
+    } else if (command.reply) {
+      command.reply(Error{dropped_text(command.command)});
+    }
+  };
+  context.deliver_window_event = [weak](WindowId window, const WindowEvent& event) {
+    if (AppHandle app = lock_weak(weak)) deliver_window_event(app, window, event);
+  };
+  context.deliver_menu_event = [weak](std::string_view item_id) {
+    if (AppHandle app = lock_weak(weak)) deliver_menu_event(app, item_id);
+  };
+  if (auto attached = core->backend->attach(std::move(context)); !attached) {
+    return attached.error();
+  }
+
+  AppHandle app{core};
+  for (const ShellModule& module : core->modules) {
+    if (!module.on_assemble) continue;
+    if (auto done = module.on_assemble(app); !done) {
+      return Error{"module \"" + module.name + "\": " + done.error().text};
+    }
+  }
+  return app;
+}
+
+int drive_event_loop(const AppHandle& app) {
+  AppCore& core = core_of(app);
+  const AppHandle ready_app = share_app_handle(app);
+  const int exit_code = core.backend->run_event_loop([ready_app] {
+    AppCore& ready_core = core_of(ready_app);
+    if (!ready_core.startup_hook) return;
+    if (auto done = ready_core.startup_hook(ready_app); !done) {
+      fatal("The application could not be started: " + done.error().text);
+    }
+  });
+  for (const ShellModule& module : core.modules) {
+    if (module.on_exit) module.on_exit(app);
+  }
+  return exit_code;
+}
+
+void run_event_loop(AppHandle app) {
+  const int exit_code = drive_event_loop(app);
+  std::fflush(nullptr);
+  // Worker threads (the watchdog, command tasks) may still run; ending at once keeps them from
+  // meeting objects that exit handlers destroy.
+  terminate_process(exit_code);
+}
+
+void deliver_window_event(const AppHandle& app, WindowId id, const WindowEvent& event) {
+  AppCore& core = core_of(app);
+  std::optional<Window> window;
+  {
+    std::lock_guard lock(core.windows_mutex);
+    for (auto it = core.windows.begin(); it != core.windows.end(); ++it) {
+      if (it->id != id) continue;
+      window = Window{share_app_handle(app), it->label, it->id};
+      if (event.kind == WindowEventKind::destroyed) core.windows.erase(it);
+      break;
+    }
+  }
+  if (!window) return;
+  for (const ShellModule& module : core.modules) {
+    if (module.on_window_event) module.on_window_event(*window, event);
+  }
+  if (core.window_event_handler) core.window_event_handler(*window, event);
+}
+
+void deliver_menu_event(const AppHandle& app, std::string_view item_id) {
+  AppCore& core = core_of(app);
+  if (core.menu_event_handler) core.menu_event_handler(app, item_id);
+}
+
+}  // namespace platform

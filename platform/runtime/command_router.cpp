@@ -1,0 +1,81 @@
+// Every page command passes here, on the UI thread: the grant check first, then the platform's
+// own handler for a platform command ("<module>:<command>") or the application's command handler.
+#include <memory>
+
+#include "platform/runtime/app_core.h"
+#include "platform/runtime/command_request.h"
+
+namespace platform {
+namespace {
+
+bool is_platform_command(std::string_view key) { return key.find(':') != std::string_view::npos; }
+
+// The reply the page receives exactly once, always on the UI thread whichever thread answers.
+CommandResponder::Reply reply_on_ui(const AppHandle& app,
+                                    std::function<void(Result<nlohmann::json>)> reply) {
+  auto shared_reply =
+      std::make_shared<std::function<void(Result<nlohmann::json>)>>(std::move(reply));
+  std::shared_ptr<Backend> backend = core_of(app).backend;
+  return [backend, shared_reply](CommandAnswer answer) {
+    if (!*shared_reply) return;
+    if (backend->is_ui_thread()) {
+      (*shared_reply)(std::move(answer));
+      return;
+    }
+    auto boxed = std::make_shared<CommandAnswer>(std::move(answer));
+    backend->post_to_ui([shared_reply, boxed] { (*shared_reply)(std::move(*boxed)); });
+  };
+}
+
+}  // namespace
+
+void deliver_page_command(const AppHandle& app, PageCommand command) {
+  AppCore& core = core_of(app);
+  CommandResponder responder(command.command, reply_on_ui(app, std::move(command.reply)));
+
+  // The grant check comes before anything else looks at the request.
+  auto caller = parse_address(command.caller_address);
+  if (!caller) {
+    responder.answer(Error{not_allowed_text(command.command)});
+    return;
+  }
+  const GrantDecision decision = core.grants->enforce_command_grant(
+      command.command, command.webview_label, command.window_label, *caller);
+  if (!decision.admitted) {
+    responder.answer(Error{not_allowed_text(command.command)});
+    return;
+  }
+
+  nlohmann::json arguments = nlohmann::json::object();
+  if (!command.body.empty()) {
+    arguments = nlohmann::json::parse(command.body, nullptr, /*allow_exceptions=*/false);
+    if (arguments.is_discarded()) {
+      responder.answer(
+          Error{"The arguments of command \"" + command.command + "\" are not valid JSON."});
+      return;
+    }
+  }
+
+  CommandRequest request{
+      std::move(command.command),      std::move(arguments), std::move(command.webview_label),
+      std::move(command.window_label), command.window_id,    std::move(caller).value(),
+      share_app_handle(app),           std::move(responder)};
+
+  if (is_platform_command(request.command)) {
+    auto handler = core.platform_commands.find(request.command);
+    if (handler == core.platform_commands.end() || !handler->second) {
+      const std::string text = not_available_text(request.command);
+      answer_command(request, Error{text});
+      return;
+    }
+    handler->second(std::move(request));
+    return;
+  }
+  if (!core.command_handler) {
+    decline_unknown_command(std::move(request));
+    return;
+  }
+  core.command_handler(std::move(request));
+}
+
+}  // namespace platform

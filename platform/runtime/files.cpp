@@ -1,0 +1,164 @@
+#include "platform/runtime/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include "platform/runtime/environment.h"
+
+namespace platform {
+namespace {
+
+// An open file descriptor, closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the outcome (a delayed write error shows up here).
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+Error system_error(std::string_view what, const std::filesystem::path& path, int code) {
+  return Error{std::string(what) + " " + path.string() + ": " + std::strerror(code)};
+}
+
+// A name unlikely to collide with another writer's temporary file in the same folder.
+std::string temporary_name(const std::filesystem::path& target) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+         std::to_string(random() % 1'000'000'000ULL);
+}
+
+}  // namespace
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return system_error("cannot open", path, errno);
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return system_error("cannot read", path, errno);
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!is_valid_utf8(text)) return Error{"the file " + path.string() + " is not valid UTF-8"};
+  return text;
+}
+
+Result<void> write_text_file(const std::filesystem::path& path, std::string_view text) {
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path temporary = folder / temporary_name(path);
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (file.get() < 0) return system_error("cannot create", temporary, errno);
+  auto fail = [&](std::string_view what, int code) {
+    ::unlink(temporary.c_str());
+    return system_error(what, path, code);
+  };
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(file.get(), data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write", errno);
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(file.get()) != 0) return fail("cannot flush", errno);
+  if (file.close() != 0) return fail("cannot write", errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
+  // Make the rename itself durable; a failure here leaves a complete file either way.
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) ::fsync(directory.get());
+  return {};
+}
+
+Result<void> make_directories(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) return Error{"cannot create the folder " + path.string() + ": " + error.message()};
+  if (!std::filesystem::is_directory(path, error)) {
+    return Error{"cannot create the folder " + path.string() + ": a file is in the way"};
+  }
+  return {};
+}
+
+std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path) {
+  if (!path.has_parent_path() || path.parent_path() == path) return std::nullopt;
+  return path.parent_path();
+}
+
+Result<void> delete_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return system_error("cannot delete", path, errno);
+  return {};
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name) {
+  std::filesystem::path leaf(name);
+  if (leaf.is_absolute()) leaf = leaf.relative_path();
+  return folder / leaf;
+}
+
+std::optional<std::string> path_leaf_name(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  if (text.empty() || text.back() == '/') return std::nullopt;
+  std::string leaf = path.filename().string();
+  if (leaf.empty()) return std::nullopt;
+  if (is_valid_utf8(leaf)) return leaf;
+  // Replace each byte that is not part of a valid sequence with U+FFFD.
+  std::string clean;
+  for (std::size_t i = 0; i < leaf.size();) {
+    std::size_t length = 1;
+    const auto c = static_cast<unsigned char>(leaf[i]);
+    if (c >= 0xF0)
+      length = 4;
+    else if (c >= 0xE0)
+      length = 3;
+    else if (c >= 0xC0)
+      length = 2;
+    if (i + length <= leaf.size() && is_valid_utf8(std::string_view(leaf).substr(i, length))) {
+      clean.append(leaf, i, length);
+      i += length;
+    } else {
+      clean.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  return clean;
+}
+
+std::filesystem::path temp_folder() {
+  if (auto dir = read_env_setting("TMPDIR"); dir && !dir->empty()) return *dir;
+  return "/tmp";
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/runtime/task_pool.h"
+
+#include "platform/runtime/fatal.h"
+#include "platform/runtime/threads.h"
+
+namespace platform {
+
+struct TaskPool::Shared {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Task> queue;
+  std::size_t threads = 0;
+  std::size_t idle = 0;
+  std::uint64_t started = 0;
+  bool stopping = false;
+};
+
+namespace {
+
+void worker_loop(const std::shared_ptr<TaskPool::Shared>& shared);
+
+}  // namespace
+
+TaskPool::TaskPool() : shared_(std::make_shared<Shared>()) {}
+
+TaskPool::~TaskPool() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->wake.notify_all();
+}
+
+std::uint64_t TaskPool::start(Task task) {
+  std::uint64_t number = 0;
+  bool new_thread = false;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(std::move(task));
+    number = ++shared_->started;
+    if (shared_->idle == 0 && shared_->threads < MAX_THREADS) {
+      ++shared_->threads;
+      new_thread = true;
+    }
+    shared_->wake.notify_one();
+  }
+  if (new_thread) {
+    auto thread = start_worker_thread([shared = shared_] { worker_loop(shared); },
+                                      WorkerThreadOptions{"command-task", 0});
+    if (!thread) fatal("cannot start a command task thread: " + thread.error().text);
+  }
+  return number;
+}
+
+namespace {
+
+void worker_loop(const std::shared_ptr<TaskPool::Shared>& shared) {
+  std::unique_lock lock(shared->mutex);
+  for (;;) {
+    ++shared->idle;
+    shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+    --shared->idle;
+    if (shared->queue.empty()) break;  // stopping with nothing left
+    Task task = std::move(shared->queue.front());
+    shared->queue.pop_front();
+    lock.unlock();
+    task();
+    task = Task();  // release what the task held before taking the lock again
+    lock.lock();
+  }
+  --shared->threads;
+}
+
+}  // namespace
+
+}  // namespace platform

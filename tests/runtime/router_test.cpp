@@ -1,0 +1,174 @@
+// Every page command passes the grant check before any handler; then it reaches the application's
+// handler or the platform's own, and the page hears exactly one answer.
+#include <thread>
+
+#include "platform/runtime/command_request.h"
+#include "platform/runtime/marshal.h"
+#include "runtime_fixture.h"
+
+namespace platform::testing {
+namespace {
+
+constexpr const char* LOCAL = TEST_LOCAL_PAGE;
+
+class RouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime.backend->serve_platform_command("window:start_dragging", [this](CommandRequest r) {
+      served_platform.push_back(r.command);
+      answer_command(r, nlohmann::json());
+    });
+    install_command_handler(runtime.builder, [this](CommandRequest request) {
+      seen.push_back(request.command);
+      if (request.command == "echo") {
+        answer_command(request, request.arguments);
+        return true;
+      }
+      if (request.command == "twice") {
+        first_answer = answer_command(request, nlohmann::json("first"));
+        second_answer = answer_command(request, nlohmann::json("second"));
+        return true;
+      }
+      if (request.command == "forget") return true;  // drops the request unanswered
+      if (request.command == "later") {
+        const AppHandle app = caller_app_handle(request);  // before the request moves away
+        start_command_task(app, [request = std::move(request)]() mutable {
+          answer_command(request, nlohmann::json(42));
+        });
+        return true;
+      }
+      decline_unknown_command(std::move(request));
+      return false;
+    });
+    TestDescriptorOptions options;
+    options.granted_commands = {"echo",
+                                "twice",
+                                "forget",
+                                "later",
+                                "unknown_here",
+                                "window:start_dragging",
+                                "window:toggle_maximize"};
+    options.remote_origins = {"https://granted.example"};
+    runtime.assemble(options);
+    runtime.open_window("main");
+    runtime.open_window("other");
+  }
+
+  RuntimeApp runtime;
+  std::vector<std::string> seen;
+  std::vector<std::string> served_platform;
+  bool first_answer = false;
+  bool second_answer = true;
+};
+
+TEST_F(RouterTest, GrantCheckDecidesBeforeAnyHandler) {
+  struct Case {
+    const char* window;
+    const char* command;
+    const char* caller;
+    const char* expected_rejection;  // "" when resolved
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"main", "echo", LOCAL, "", "local page in a granted window"},
+      {"main", "echo", "https://granted.example/app?x=1", "", "granted remote origin, any path"},
+      {"other", "echo", LOCAL, "The command \"echo\" is not allowed for this page.",
+       "window without a grant"},
+      {"main", "echo", "https://evil.example", "The command \"echo\" is not allowed for this page.",
+       "origin without a grant"},
+      {"main", "echo", "http://granted.example",
+       "The command \"echo\" is not allowed for this page.", "same host, other scheme"},
+      {"main", "Echo", LOCAL, "The command \"Echo\" is not allowed for this page.",
+       "key compared byte for byte"},
+      {"main", "echo", "", "The command \"echo\" is not allowed for this page.",
+       "no caller address"},
+      {"main", "notification:notify", LOCAL,
+       "The command \"notification:notify\" is not allowed for this page.",
+       "module commands are granted to no page"},
+      {"main", "unknown_here", LOCAL, "The command \"unknown_here\" was not found.",
+       "granted, but the handler does not serve it"},
+      {"main", "window:toggle_maximize", LOCAL,
+       "The command \"window:toggle_maximize\" is not available on this platform.",
+       "granted platform command nobody serves"},
+      {"main", "window:start_dragging", LOCAL, "", "platform command served by the backend"},
+  };
+  for (const Case& c : cases) {
+    auto call = runtime.backend->send_page_command(c.window, c.command, {{"a", 1}}, c.caller);
+    EXPECT_EQ(rejection(*call), c.expected_rejection) << c.comment;
+    EXPECT_EQ(call->answers, 1) << c.comment;
+  }
+  // Only admitted application commands reached the handler; platform commands never do.
+  EXPECT_EQ(seen, (std::vector<std::string>{"echo", "echo", "unknown_here"}));
+  EXPECT_EQ(served_platform, std::vector<std::string>{"window:start_dragging"});
+}
+
+TEST_F(RouterTest, ArgumentsArriveAsSent) {
+  auto call = runtime.backend->send_page_command("main", "echo", {{"url", "x"}, {"n", 2}}, LOCAL);
+  ASSERT_TRUE(call->answer && call->answer->ok());
+  EXPECT_EQ(call->answer->value(), (nlohmann::json{{"url", "x"}, {"n", 2}}));
+
+  PageCommand raw;
+  raw.command = "echo";
+  raw.body = "{not json";
+  raw.window_label = raw.webview_label = "main";
+  raw.caller_address = LOCAL;
+  auto bad = runtime.backend->send_page_command_raw(std::move(raw));
+  EXPECT_EQ(rejection(*bad), "The arguments of command \"echo\" are not valid JSON.");
+}
+
+TEST_F(RouterTest, PageHearsExactlyOneAnswer) {
+  auto twice = runtime.backend->send_page_command("main", "twice", {}, LOCAL);
+  EXPECT_EQ(twice->answers, 1);
+  EXPECT_EQ(twice->answer->value(), "first");
+  EXPECT_TRUE(first_answer);
+  EXPECT_FALSE(second_answer);
+
+  // A request dropped without an answer still settles the page's promise.
+  auto forgotten = runtime.backend->send_page_command("main", "forget", {}, LOCAL);
+  EXPECT_EQ(forgotten->answers, 1);
+  EXPECT_EQ(rejection(*forgotten), "The command \"forget\" ended without an answer.");
+}
+
+TEST_F(RouterTest, TaskAnswersReachThePageOnTheUiThread) {
+  std::thread::id reply_thread;
+  PageCommand command;
+  command.command = "later";
+  command.window_label = command.webview_label = "main";
+  command.caller_address = LOCAL;
+  auto call = std::make_shared<PageCall>();
+  command.reply = [&, call](Result<nlohmann::json> answer) {
+    reply_thread = std::this_thread::get_id();
+    ++call->answers;
+    call->answer = std::move(answer);
+  };
+  runtime.backend->context().deliver_page_command(std::move(command));
+  ASSERT_TRUE(runtime.backend->run_ui_tasks_until([&] { return call->answer.has_value(); }));
+  EXPECT_EQ(call->answer->value(), 42);
+  EXPECT_EQ(reply_thread, std::this_thread::get_id());
+}
+
+TEST_F(RouterTest, RunTimeGrantAdmitsAnotherOrigin) {
+  auto before = runtime.backend->send_page_command("main", "echo", {}, "https://corp.example:8443");
+  EXPECT_NE(rejection(*before), "");
+  const char* document =
+      R"({"identifier":"custom-server-corp-example","windows":["main","preview"],)"
+      R"("remote":{"urls":["https://corp.example:8443/*","https://corp.example:8443"]},)"
+      R"("permissions":["allow-echo"]})";
+  ASSERT_TRUE(grant_commands_to_origin(runtime.app, document).ok());
+  auto after =
+      runtime.backend->send_page_command("main", "echo", {}, "https://corp.example:8443/app");
+  EXPECT_EQ(rejection(*after), "");
+  auto other_port = runtime.backend->send_page_command("main", "echo", {}, "https://corp.example");
+  EXPECT_NE(rejection(*other_port), "");
+}
+
+TEST_F(RouterTest, UnknownPermissionInRunTimeGrantIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT((void)grant_commands_to_origin(
+                  runtime.app,
+                  R"({"identifier":"x","windows":["main"],"permissions":["allow-nothing-such"]})"),
+              ::testing::ExitedWithCode(101), "allow-nothing-such");
+}
+
+}  // namespace
+}  // namespace platform::testing
