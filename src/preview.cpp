@@ -1,15 +1,54 @@
 #include "src/preview.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/modules/opener/opener.h"
+#include "platform/runtime/window.h"
+#include "src/company_server.h"
+#include "src/navigation.h"
+
 namespace tavik {
+namespace {
+
+bool is_previewable(const platform::AppHandle& app, const platform::ParsedAddress& address) {
+  // The company server first, so its own scheme and port count, plain http included.
+  if (const auto server = read_custom_server(app); server && same_origin(address, *server)) {
+    return true;
+  }
+  if (address.scheme() != "https") return false;
+  const auto host = platform::address_host(address);
+  return host &&
+         std::find(SERVICE_HOSTS.begin(), SERVICE_HOSTS.end(), *host) != SERVICE_HOSTS.end();
+}
+
+// Replaces the page without a new history entry; the address is written as a JSON string so no
+// character of it can end the literal.
+std::string preview_script(const platform::ParsedAddress& address) {
+  return "location.replace(" + nlohmann::json(std::string(address.href())).dump() + ")";
+}
+
+}  // namespace
 
 void open_preview(const platform::AppHandle& app, const std::string& url) {
-  (void)app;
-  (void)url;
+  auto address = platform::parse_address(url);
+  if (!address || !is_previewable(app, *address)) return;
+  if (const auto preview = platform::find_window_by_label(app, PREVIEW_WINDOW_LABEL)) {
+    (void)platform::run_page_script(*preview, preview_script(*address));
+    (void)platform::reveal_window(*preview);
+    (void)platform::bring_window_to_front(*preview);
+    return;
+  }
+  (void)platform::create_preview_window(
+      app, platform::PreviewWindowSettings{std::string(PREVIEW_WINDOW_LABEL), std::move(*address),
+                                           std::string(PREVIEW_WINDOW_TITLE), PREVIEW_INNER_SIZE});
 }
 
 void open_external(const platform::AppHandle& app, const std::string& url) {
-  (void)app;
-  (void)url;
+  if (url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:")) {
+    (void)platform::hand_to_system_handler(app, url);
+  }
 }
 
 }  // namespace tavik
