@@ -181,7 +181,7 @@ Result<void> GtkBackend::load_address(WindowId window, const ParsedAddress& addr
   if (!webkit_web_view_get_is_web_process_responsive((*record)->view)) {
     webkit_web_view_terminate_web_process((*record)->view);
   }
-  (*record)->decided_address.clear();
+  (*record)->decided_address.reset();
   load_canonical(**record, address);
   return {};
 }

@@ -37,8 +37,10 @@ struct ViewRecord {
   bool fullscreen = false;
   bool iconic = false;
   bool closed = false;
-  // The main-frame address the navigation filter last decided, so one navigation is decided once.
-  std::string decided_address;
+  // The main-frame address the navigation filter decided for the load under way, and its answer,
+  // so one load is decided once (at its response, or at its failure when none came).
+  std::optional<std::string> decided_address;
+  bool decided_allowed = false;
   std::optional<PixelImage> overlay;
 };
 

@@ -73,18 +73,24 @@ bool is_local_from_network(const GtkBackend& backend, const ParsedAddress& addre
 bool decide_main_frame_load(ViewRecord& record, const char* engine_uri) {
   GtkBackend& backend = *record.backend;
   const std::string uri = engine_uri ? engine_uri : "";
-  if (uri == record.decided_address) return true;
+  if (record.decided_address && *record.decided_address == uri) return record.decided_allowed;
   record.decided_address = uri;
+  record.decided_allowed = false;
   auto target = parse_address(backend.canonical(uri));
   if (!target) return false;  // an address we cannot read is not shown
   if (uri.rfind(std::string(ASSET_SCHEME) + ":", 0) != 0 &&
       is_local_from_network(backend, *target)) {
     // The local origin is served from the asset table, never from the network.
-    if (!record.settings.navigation_filter(*target)) return false;
-    backend.load_canonical(record, *target);
+    if (record.settings.navigation_filter(*target)) backend.load_canonical(record, *target);
     return false;
   }
-  return record.settings.navigation_filter(*target);
+  record.decided_allowed = record.settings.navigation_filter(*target);
+  return record.decided_allowed;
+}
+
+void handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // One main-frame load has run its course: the next one is decided afresh.
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<ViewRecord*>(data)->decided_address.reset();
 }
 
 gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -110,16 +116,20 @@ gboolean handle_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                             gpointer data) {
   auto& record = *static_cast<ViewRecord*>(data);
   if (!record.settings.navigation_filter) return FALSE;
-  // Our own refusal, and loads that were merely stopped, need no decision.
+  // Our own refusal (or a load turned into a download) and loads that were merely stopped need no
+  // decision and no error page.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-    return FALSE;
+    record.decided_address.reset();
+    return TRUE;
   }
   // A main-frame load that failed before any response (no route, a scheme the engine cannot
-  // load) still goes through the filter: a refused web or mail address is handed on by it.
-  decide_main_frame_load(record, failing_uri);
-  return FALSE;
+  // load) still goes through the filter: a refused web or mail address is handed on by it, and
+  // the page stays where it was instead of showing the engine's error page.
+  const bool allowed = decide_main_frame_load(record, failing_uri);
+  record.decided_address.reset();
+  return allowed ? FALSE : TRUE;
 }
 
 GdkRGBA to_gdk(const Rgba& colour) {
@@ -226,6 +236,7 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
   g_signal_connect(record.view, "create", G_CALLBACK(handle_create), &record);
   g_signal_connect(record.view, "decide-policy", G_CALLBACK(handle_decide_policy), &record);
   g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
+  g_signal_connect(record.view, "load-changed", G_CALLBACK(handle_load_changed), &record);
 }
 
 // --- Downloads ---

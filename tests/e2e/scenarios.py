@@ -100,7 +100,8 @@ def bootstrap_form():
 def grant_checks():
     """The grant check in the real engine: an admitted page, a foreign frame inside it judged by
     its own origin (and neither blocked nor handed out), a page whose policy blocks the bridge's
-    fetch reaching its commands through the fallback channel."""
+    fetch reaching its commands through the fallback channel; then the navigation filter keeping
+    the window from an outside address."""
     with Session("grant_checks") as s:
         app = s.serve(8899)
         foreign = s.serve(8898)
@@ -111,7 +112,13 @@ def grant_checks():
               f"a frame of another origin was let through: {frame}")
         csp = app.wait_report("csp_get_server", 30)
         check(csp == {"ok": True, "value": None}, f"the fallback channel failed: {csp}")
-        check(not s.opened(), f"addresses were handed to the system: {s.opened()}")
+        # A main-frame navigation to an outside address: refused, handed to the system browser.
+        wait_until(lambda: "https://example.com/outside" in s.opened(), 30,
+                   "the outside address to reach the system opener")
+        check(app.wait_report("leave_stayed", 10) == LOOPBACK_ORIGIN + "/leave.html",
+              "the window left its page")
+        check(s.opened() == ["https://example.com/outside"],
+              f"addresses handed to the system: {s.opened()}")
 
 
 def desktop_effects():
