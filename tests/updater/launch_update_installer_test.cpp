@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 
@@ -76,25 +77,35 @@ TEST(UpdatePackage, KindByFirstBytes) {
   for (const auto& c : cases) EXPECT_EQ(detect_package_kind(to_bytes(c.bytes)), c.kind) << c.bytes;
 }
 
-// A ZIP made with Python's zipfile: entries given as name → content.
+// A ZIP made with libzip: entries given as name → content, names stored exactly as given.
 std::string make_zip(const fs::path& dir,
                      const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string script = "import zipfile\nz = zipfile.ZipFile('out.zip', 'w')\n";
+  const fs::path path = dir / "out.zip";
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(archive, nullptr);
+  if (archive == nullptr) return {};
   for (const auto& [name, content] : entries) {
-    script += "z.writestr(" + std::string("'") + name + "', '" + content + "')\n";
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
   }
-  script += "z.close()\n";
-  write_file(dir / "make.py", script);
-  EXPECT_TRUE(run_command("cd '" + dir.string() + "' && python3 make.py"));
-  return read_file(dir / "out.zip");
+  EXPECT_EQ(zip_close(archive), 0);  // writes the archive; the contents must live until here
+  return read_file(path);
 }
 
 // Installer launches with a recorded start and exit in place of the system's.
 class InstallerLaunchTest : public ::testing::Test {
  protected:
-  UpdateOffer offer(UpdateTarget target, std::vector<std::string> arguments = {},
-                    bool start_fails = false) {
-    auto settings = test_settings("https://h.example/latest.json", "");
+  void SetUp() override {
+    if (!has_program("minisign")) GTEST_SKIP() << "the minisign tool is not installed";
+    ASSERT_TRUE(key_.ok());
+  }
+
+  // An offer of `package` signed with the test key, or of other bytes when `signed_bytes` says so.
+  UpdateOffer offer(const std::string& package, UpdateTarget target,
+                    std::vector<std::string> arguments = {}, bool start_fails = false,
+                    std::optional<std::string> signed_bytes = std::nullopt) {
+    auto settings = test_settings("https://h.example/latest.json", key_.public_key_b64());
     settings.target = std::move(target);
     settings.program_arguments = std::move(arguments);
     settings.temp_folder = temp_.path();
@@ -111,7 +122,18 @@ class InstallerLaunchTest : public ::testing::Test {
     settings.hooks.end_process = [this] { events_.push_back("exit"); };
     auto client = prepare_update_client(std::move(settings));
     EXPECT_TRUE(client.ok());
-    return UpdateOffer{"0.2.0", "https://h.example/p", "", {}, {}, std::move(client).value()};
+    return UpdateOffer{"0.2.0",
+                       "https://h.example/p",
+                       key_.sign_b64(signed_bytes.value_or(package), /*legacy=*/false),
+                       {},
+                       {},
+                       std::move(client).value()};
+  }
+
+  Result<void> launch(const std::string& package, UpdateTarget target,
+                      std::vector<std::string> arguments = {}) {
+    return launch_update_installer(offer(package, std::move(target), std::move(arguments)),
+                                   to_bytes(package));
   }
 
   // The one folder the launch made under the temporary folder.
@@ -121,7 +143,8 @@ class InstallerLaunchTest : public ::testing::Test {
     return names.empty() ? fs::path{} : temp_.path() / names[0];
   }
 
-  TempDir temp_, work_;
+  TempDir temp_, work_, key_dir_;
+  MinisignKey key_{key_dir_.path()};
   std::vector<std::string> events_;
   InstallerLaunch launch_;
   std::string installer_bytes_;
@@ -131,7 +154,7 @@ TEST_F(InstallerLaunchTest, ExeStartsBeforeTheProgramEnds) {
   const std::vector<std::string> arguments = {"--minimized", "a b", "tab\tx", "/s", "say \"hi\""};
   for (const auto& given : {std::vector<std::string>{}, arguments}) {
     events_.clear();
-    ASSERT_TRUE(launch_update_installer(offer(windows_target(), given), to_bytes(EXE)).ok());
+    ASSERT_TRUE(launch(EXE, windows_target(), given).ok());
     EXPECT_EQ(events_, (std::vector<std::string>{"start", "clean up", "exit"}));
     const fs::path folder = made_folder();
     EXPECT_TRUE(folder.filename().string().starts_with("Product-0.2.0-updater-")) << folder;
@@ -145,7 +168,7 @@ TEST_F(InstallerLaunchTest, ExeStartsBeforeTheProgramEnds) {
 }
 
 TEST_F(InstallerLaunchTest, MsiGoesThroughMsiexec) {
-  ASSERT_TRUE(launch_update_installer(offer(windows_target()), to_bytes(MSI)).ok());
+  ASSERT_TRUE(launch(MSI, windows_target()).ok());
   const fs::path package = made_folder() / "Product-0.2.0-installer.msi";
   EXPECT_EQ(launch_.program.filename(), "msiexec.exe");
   EXPECT_EQ(launch_.arguments,
@@ -155,7 +178,6 @@ TEST_F(InstallerLaunchTest, MsiGoesThroughMsiexec) {
 }
 
 TEST_F(InstallerLaunchTest, ZipPackages) {
-  if (!has_program("python3")) GTEST_SKIP() << "python3 is not installed";
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> entries;
@@ -181,7 +203,7 @@ TEST_F(InstallerLaunchTest, ZipPackages) {
   };
   for (const auto& c : cases) {
     const std::string zip = make_zip(work_.path(), c.entries);
-    auto result = launch_update_installer(offer(windows_target()), to_bytes(zip));
+    auto result = launch(zip, windows_target());
     if (c.installer.empty()) {
       ASSERT_FALSE(result.ok()) << c.what;
       EXPECT_TRUE(result.error().text.starts_with(update_failure_text(c.failure))) << c.what;
@@ -211,8 +233,11 @@ TEST_F(InstallerLaunchTest, RejectedWithNothingWrittenAndTheProgramRunning) {
     std::string package;
     bool start_fails;
     UpdateFailure failure;
+    std::optional<std::string> signed_bytes = std::nullopt;
   };
   const Case cases[] = {
+      {"signature of other bytes", windows_target(), EXE, false, UpdateFailure::signature_invalid,
+       EXE + "!"},
       {"exe on this Linux build", build_update_target(), EXE, false,
        UpdateFailure::installer_not_supported},
       {"msi on this Linux build", build_update_target(), MSI, false,
@@ -226,7 +251,8 @@ TEST_F(InstallerLaunchTest, RejectedWithNothingWrittenAndTheProgramRunning) {
   };
   for (const auto& c : cases) {
     events_.clear();
-    auto result = launch_update_installer(offer(c.target, {}, c.start_fails), to_bytes(c.package));
+    auto result = launch_update_installer(
+        offer(c.package, c.target, {}, c.start_fails, c.signed_bytes), to_bytes(c.package));
     ASSERT_FALSE(result.ok()) << c.what;
     EXPECT_TRUE(result.error().text.starts_with(update_failure_text(c.failure)))
         << c.what << ": " << result.error().text;
@@ -240,14 +266,15 @@ TEST_F(InstallerLaunchTest, RejectedWithNothingWrittenAndTheProgramRunning) {
 // Without an injected start the system's own is used; this build has none for Windows
 // installers, so the launch fails and the process lives on.
 TEST_F(InstallerLaunchTest, DefaultStartOnThisSystemKeepsRunning) {
-  auto given = offer(windows_target());
+  auto given = offer(EXE, windows_target());
   auto settings = given.client.settings();
   settings.hooks.start_installer = nullptr;
   settings.hooks.end_process = [this] { events_.push_back("exit"); };
   auto client = prepare_update_client(settings);
   ASSERT_TRUE(client.ok());
   auto result = launch_update_installer(
-      UpdateOffer{"0.2.0", "https://h.example/p", "", {}, {}, *client}, to_bytes(EXE));
+      UpdateOffer{"0.2.0", "https://h.example/p", given.package_signature, {}, {}, *client},
+      to_bytes(EXE));
 #ifdef _WIN32
   GTEST_SKIP() << "would start a real installer";
 #endif

@@ -105,6 +105,11 @@ std::string installer_parameters(const InstallerLaunch& launch) {
 Result<void> launch_update_installer(const UpdateOffer& offer,
                                      std::span<const std::uint8_t> package) {
   const UpdateSettings& settings = offer.client.settings();
+  // Checked here as well, so that no caller can bring unverified bytes to the disk.
+  if (auto verified = verify_update_package(package, offer.package_signature, settings.public_key);
+      !verified) {
+    return verified.error();
+  }
   const PackageKind kind = detect_package_kind(package);
   if (kind == PackageKind::unknown) return update_error(UpdateFailure::package_format_unknown);
 

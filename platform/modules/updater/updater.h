@@ -125,10 +125,11 @@ struct UpdateOffer {
                                                  std::string_view package_signature,
                                                  std::string_view public_key);
 
-// Writes the verified package to a new temporary folder and starts its installer; once it has
-// started, runs the clean-up and ends the process with exit code 0. Returns an error, with the
-// program still running, when the package cannot be installed here or the installer does not
-// start; returns success only when an injected end_process returned.
+// Verifies the package against the offer's signature and the client's key, writes it to a new
+// temporary folder and starts its installer; once that has started, runs the clean-up and ends
+// the process with exit code 0. Returns an error, with the program still running, when the
+// package does not verify, cannot be installed here or its installer does not start; returns
+// success only when an injected end_process returned.
 [[nodiscard]] Result<void> launch_update_installer(const UpdateOffer& offer,
                                                    std::span<const std::uint8_t> package);
 
