@@ -28,8 +28,11 @@ Result<T> run_on_ui_and_wait(const AppHandle& app, std::function<Result<T>()> wo
   if (is_ui_thread(app)) return work();
   auto promise = std::make_shared<std::promise<Result<T>>>();
   auto future = promise->get_future();
+  // Only the task holds the promise: a task dropped unrun breaks it and wakes the waiter.
   const bool posted =
-      post_to_ui(app, [promise, work = std::move(work)]() mutable { promise->set_value(work()); });
+      post_to_ui(app, [promise = std::move(promise), work = std::move(work)]() mutable {
+        promise->set_value(work());
+      });
   if (!posted) return Error{"the user interface is no longer running"};
   try {
     return future.get();
