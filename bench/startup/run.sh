@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Start-up, memory and command-channel benchmarks of the real program, side by side with the
+# engine's floor (bench/startup/floor.cpp) and Debian's chromium --app, in one run under one Xvfb
+# and one network namespace with loopback only. Prints `name: value` lines.
+# BUILD_DIR names the build holding src/tavik and bench/startup/startup_floor (default build/bench).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${BUILD_DIR:-build/bench}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+export TAVIK_BINARY="$build/src/tavik"
+export TAVIK_FLOOR_BINARY="$build/bench/startup/startup_floor"
+if [ ! -x "$TAVIK_BINARY" ] || [ ! -x "$TAVIK_FLOOR_BINARY" ]; then
+  echo "startup benchmark: build $TAVIK_BINARY and $TAVIK_FLOOR_BINARY first" >&2
+  exit 0
+fi
+exec "$root/tests/e2e/sandbox.sh" --host tavik.app -- /usr/bin/python3 "$here/measure.py" 2>/dev/null
