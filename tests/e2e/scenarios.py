@@ -108,6 +108,7 @@ def grant_checks():
         foreign = s.serve(8898)
         s.start(dev_url=LOOPBACK_ORIGIN + "/grants.html")
         check(app.wait_report("get_server", 30) == {"ok": True, "value": None}, "get_server refused")
+        check(app.wait_report("window_open", 10) is True, "window.open gave the page a window")
         frame = foreign.wait_report("frame_get_server", 30)
         check(not frame["ok"] and "get_server" in frame["error"],
               f"a frame of another origin was let through: {frame}")
@@ -120,6 +121,7 @@ def grant_checks():
               "the window left its page")
         check(s.opened() == ["https://example.com/outside"],
               f"addresses handed to the system: {s.opened()}")
+        check(not any("popup" in path for path, _ in app.requests), "window.open loaded its page")
 
 
 def desktop_effects():
