@@ -178,12 +178,66 @@ Result<void> GtkBackend::load_address(WindowId window, const ParsedAddress& addr
   if (!record) return record.error();
   // A page in an endless script loop would keep the new load waiting until the loop ends; end
   // its web process first (the engine starts a new one for the load).
-  if (!webkit_web_view_get_is_web_process_responsive((*record)->view)) {
-    webkit_web_view_terminate_web_process((*record)->view);
+  ViewRecord& target = **record;
+  target.decided_address.reset();
+  if (!webkit_web_view_get_is_web_process_responsive(target.view)) {
+    webkit_web_view_terminate_web_process(target.view);
+    load_canonical(target, address);
+    return {};
   }
-  (*record)->decided_address.reset();
-  load_canonical(**record, address);
+  // The engine notices a stuck page only some seconds after it last asked it something, so a page
+  // that seems responsive is watched until the new load commits.
+  load_canonical(target, address);
+  target.pending_load = address;
+  watch_pending_load(target);
   return {};
+}
+
+namespace {
+
+struct LoadWatch {
+  GtkBackend* backend;
+  WindowId window;
+  std::uint64_t number;
+};
+
+// How long a page may keep the new load waiting without running a script before it counts as stuck.
+constexpr guint STUCK_PAGE_MS = 3000;
+
+void handle_page_answer(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<LoadWatch> watch(static_cast<LoadWatch*>(data));
+  GErrorSlot error;
+  GObjectPtr<JSCValue> value;
+  if (JSCValue* raw =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out())) {
+    value = adopt_object(raw);
+  }
+  ViewRecord* record = watch->backend->find_view(watch->window);
+  if (record && record->load_number == watch->number && !error) record->page_answered = true;
+}
+
+gboolean check_pending_load(gpointer data) {
+  std::unique_ptr<LoadWatch> watch(static_cast<LoadWatch*>(data));
+  ViewRecord* record = watch->backend->find_view(watch->window);
+  if (!record || record->load_number != watch->number || !record->pending_load ||
+      record->page_answered) {
+    return G_SOURCE_REMOVE;
+  }
+  const ParsedAddress address = *record->pending_load;
+  record->pending_load.reset();
+  webkit_web_view_terminate_web_process(record->view);
+  watch->backend->load_canonical(*record, address);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void GtkBackend::watch_pending_load(ViewRecord& record) {
+  const std::uint64_t number = ++record.load_number;
+  record.page_answered = false;
+  webkit_web_view_evaluate_javascript(record.view, "0", 1, nullptr, nullptr, nullptr,
+                                      handle_page_answer, new LoadWatch{this, record.id, number});
+  g_timeout_add(STUCK_PAGE_MS, check_pending_load, new LoadWatch{this, record.id, number});
 }
 
 Result<void> GtkBackend::run_page_script(WindowId window, const std::string& script) {

@@ -42,6 +42,11 @@ struct ViewRecord {
   std::optional<std::string> decided_address;
   bool decided_allowed = false;
   std::optional<PixelImage> overlay;
+  // A load asked for by load_address that has not committed yet, numbered so that late checks of
+  // an earlier load do nothing; and whether the page has run a script since it was asked for.
+  std::optional<ParsedAddress> pending_load;
+  std::uint64_t load_number = 0;
+  bool page_answered = false;
 };
 
 class GtkBackend final : public Backend, public std::enable_shared_from_this<GtkBackend> {
@@ -91,6 +96,10 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   // Loads an address given in canonical form into the view (the local origin from the assets).
   void load_canonical(ViewRecord& record, const ParsedAddress& address);
   AppMenu& menu() { return menu_; }
+  // After load_address on a page that seemed responsive: a page that neither commits the new load
+  // nor runs a script within a few seconds is stuck; its web process is ended and the load
+  // repeated.
+  void watch_pending_load(ViewRecord& record);
   // Called by the window's "destroy" handler: forgets the record.
   void forget_view(WindowId id);
 

@@ -89,8 +89,11 @@ bool decide_main_frame_load(ViewRecord& record, const char* engine_uri) {
 }
 
 void handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  // A committed load is no longer held up by the page before it.
+  if (event == WEBKIT_LOAD_COMMITTED) record.pending_load.reset();
   // One main-frame load has run its course: the next one is decided afresh.
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<ViewRecord*>(data)->decided_address.reset();
+  if (event == WEBKIT_LOAD_FINISHED) record.decided_address.reset();
 }
 
 gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -97,6 +97,7 @@ class Session:
         self.artifacts.mkdir(parents=True, exist_ok=True)
         self.env = dict(os.environ)
         home = self.root / "home"
+        self.home = home
         folders = {
             "HOME": home,
             "XDG_DATA_HOME": home / ".local/share",
@@ -109,12 +110,14 @@ class Session:
             folder.mkdir(parents=True, exist_ok=True)
             self.env[key] = str(folder)
         os.chmod(folders["XDG_RUNTIME_DIR"], 0o700)
+        (home / "Downloads").mkdir()
         self.env.pop("TAVIK_DEV_URL", None)
         self.env["TAVIK_PAGE_CONSOLE"] = "1"
         self.data_folder = folders["XDG_DATA_HOME"] / APP_IDENTIFIER
         self.opened_file = self.root / "opened.txt"
         self._install_opener(folders["XDG_DATA_HOME"], folders["XDG_CONFIG_HOME"])
         self.processes = []
+        self.logs = []
         self.servers = []
 
     def _install_opener(self, data_home, config_home):
@@ -143,15 +146,22 @@ class Session:
         self.data_folder.mkdir(parents=True, exist_ok=True)
         (self.data_folder / "server").write_text(text)
 
-    def start(self, dev_url=None, label="tavik"):
+    def start(self, dev_url=None, label="tavik", binary_variable="TAVIK_BINARY"):
+        """Starts the program (or the backend probe, binary_variable="TAVIK_PROBE_BINARY")."""
         env = dict(self.env)
         if dev_url is not None:
             env["TAVIK_DEV_URL"] = dev_url
-        log = open(self.artifacts / f"{self.name}-{label}-{len(self.processes)}.log", "wb")
-        process = subprocess.Popen([os.environ["TAVIK_BINARY"]], env=env, stdout=log,
+        path = self.artifacts / f"{self.name}-{label}-{len(self.processes)}.log"
+        self.logs.append(path)
+        log = open(path, "wb")
+        process = subprocess.Popen([os.environ[binary_variable]], env=env, stdout=log,
                                    stderr=subprocess.STDOUT, cwd=self.root)
         self.processes.append(process)
         return process
+
+    def output(self, index=0):
+        """What the index-th started process has written so far."""
+        return self.logs[index].read_text(errors="replace")
 
     def window(self, timeout=20):
         """The X window id of the program's main window once it is mapped."""

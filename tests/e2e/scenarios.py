@@ -125,13 +125,15 @@ def grant_checks():
 
 
 def desktop_effects():
-    """Commands with effects outside the page: a desktop notice (fake daemon), an address for the
-    system opener (.desktop handler), the badge on the window icon (read back with xprop)."""
+    """Effects the backend produces for commands (run on the backend probe): a desktop notice
+    (fake daemon), an address for the system opener (.desktop handler), the badge on the window
+    icon (read back with xprop), the preview window, and downloads: window "main"'s through its
+    handler, the preview window's to the engine's default place and name."""
     with Session("desktop_effects") as s:
         from harness import NotificationDaemon
         notices = NotificationDaemon()
         app = s.serve(8899)
-        s.start(dev_url=LOOPBACK_ORIGIN + "/effects.html")
+        s.start(dev_url=LOOPBACK_ORIGIN + "/effects.html", binary_variable="TAVIK_PROBE_BINARY")
         window = s.window()
         plain = s.icon(window)
         check(len(plain) > 2 and plain[0] * plain[1] + 2 <= len(plain), "no window icon")
@@ -146,6 +148,17 @@ def desktop_effects():
         app.set_flag("badge_read")
         check(app.wait_report("badge0", 10)["ok"], "set_badge 0 refused")
         wait_until(lambda: s.icon(window) == plain, 10, "the plain window icon again")
+        check(app.wait_report("preview_loaded", 20) == LOOPBACK_ORIGIN + "/preview.html",
+              "the preview window did not open its page")
+        wait_until(lambda: "download finished ok" in s.output(), 30, "the main window's download")
+        saved = [line.split(" ", 3)[3] for line in s.output().splitlines()
+                 if line.startswith("download finished ok")]
+        check(saved[0] == str(s.home / "Downloads/main-report.bin"),
+              f"main's download went to {saved[0]}")
+        wait_until(lambda: [p for p in s.home.rglob("report.bin")], 30,
+                   "the preview window's download under its suggested name")
+        check(s.output().count("download started") == 1,
+              "the preview window's download reached main's handler")
 
 
 def grant_refused_port():
@@ -159,18 +172,20 @@ def grant_refused_port():
 
 
 def busy_page_recovery():
-    """A page stuck in a script loop is replaced when the menu's reload item is pressed."""
+    """The page builds a menu; its accelerator reaches the menu event handler, whose reload
+    (load_address, on the backend probe) replaces the page although it is stuck in a loop."""
     with Session("busy_page_recovery") as s:
         app = s.serve(8899)
-        s.start(dev_url=LOOPBACK_ORIGIN + "/busy.html")
+        s.start(dev_url=LOOPBACK_ORIGIN + "/busy.html", binary_variable="TAVIK_PROBE_BINARY")
         window = s.window()
         check(app.wait_report("menu_ready", 30) is True, "the page could not build its menu")
-        # The engine notices an unresponsive page after a few seconds.
-        time.sleep(6)
+        # Let the loop start; the engine itself has not yet noticed that the page is stuck.
+        time.sleep(2)
         started = time.monotonic()
         subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
         subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
+        wait_until(lambda: "menu reload" in s.output(), 10, "the menu event")
         app.wait_report("recovered", 40)
         check(time.monotonic() - started < 30, "the reload waited for the script loop")
 

@@ -18,6 +18,9 @@ PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 FAVICON = (b'<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">'
            b'<circle cx="8" cy="8" r="7" fill="#F0523D"/></svg>')
 
+# The file the download pages fetch.
+DOWNLOAD = bytes(range(256)) * 64
+
 # Pages served with a content-security policy that keeps fetch to their own origin.
 CSP_PAGES = {"/csp.html": "default-src 'self' 'unsafe-inline'"}
 
@@ -59,6 +62,9 @@ class HostedApp:
                     app.lock.notify_all()
                 if path == "/favicon.svg":
                     return self.send_body(200, FAVICON, "image/svg+xml")
+                if path == "/file.bin":
+                    return self.send_body(200, DOWNLOAD, "application/octet-stream",
+                                          [("Content-Disposition", 'attachment; filename="report.bin"')])
                 if path == "/flag":
                     name = urllib.parse.parse_qs(parsed.query).get("name", [""])[0]
                     with app.lock:

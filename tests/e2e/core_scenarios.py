@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""End-to-end scenarios of the shell's core: the company server over its whole life (saved from
+the bootstrap form, restored after a restart, forgotten again) and links that leave the window.
+    core_scenarios.py <scenario>
+Runs inside sandbox.sh; needs TAVIK_BINARY."""
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+from harness import Failure, Session, wait_until
+
+LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def accept_connections(port):
+    """Accepts and drops connections on 127.0.0.1:`port`; returns a function giving the count."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(16)
+    accepted = []
+
+    def serve():
+        while True:
+            connection, _ = listener.accept()
+            accepted.append(True)
+            connection.close()
+
+    threading.Thread(target=serve, daemon=True).start()
+    return lambda: len(accepted)
+
+
+def stop(process):
+    process.terminate()
+    process.wait(10)
+
+
+def company_server_lifecycle():
+    """The form saves the server, a restart restores it, clear_server forgets it."""
+    with Session("core_company_server") as s:
+        server = s.serve(8899)
+        # Saved from the form, typed as a user types it.
+        first = s.start(dev_url="http://tavik.localhost/index.html?server=1")
+        window = s.window()
+        subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        # The form's input has the focus once the page has drawn it.
+        time.sleep(2)
+        # Spaces around and a trailing "/" are the page's and the shell's to drop.
+        subprocess.run(["xdotool", "type", "--delay", "30", " 127.0.0.1:8899/ "], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        server.wait_requests("/app", 1, 30)
+        check((s.data_folder / "server").read_text() == LOOPBACK_ORIGIN + "/",
+              "the server file does not hold the origin")
+        stop(first)
+
+        # Restored at the next start: the bootstrap page asks get_server and opens its /app.
+        second = s.start(label="restart")
+        server.wait_requests("/app", 2, 40)
+        wait_until(lambda: len([1 for k, _ in server.reports if k == "app_get_server"]) >= 2, 20,
+                   "the restored page's get_server")
+        reports = [v for k, v in server.reports if k == "app_get_server"]
+        check(reports[-1] == {"ok": True, "value": LOOPBACK_ORIGIN},
+              f"after the restart get_server answered {reports[-1]}")
+        stop(second)
+
+        # Forgotten again: the file goes and window "main" is sent to the cloud application
+        # (its host resolves to loopback here; the https port takes the connection and drops it).
+        cloud = accept_connections(443)
+        s.start(dev_url=LOOPBACK_ORIGIN + "/core_clear.html", label="clear")
+        check(server.wait_report("clear_before", 30) == LOOPBACK_ORIGIN,
+              "the remembered server was not restored before clearing")
+        check(server.wait_report("clear_server", 20) == {"ok": True, "value": None},
+              "clear_server did not answer null")
+        check(not (s.data_folder / "server").exists(), "the server file is still there")
+        wait_until(lambda: cloud() >= 1, 20, "window main to go to the cloud application")
+
+
+def links_leave_the_window():
+    """Plain links to an outside https address and to a mail address: refused in window "main"
+    and handed to the system's handlers."""
+    with Session("core_links") as s:
+        server = s.serve(8899)
+        s.start(dev_url=LOOPBACK_ORIGIN + "/core_links.html")
+        server.wait_report("links_start", 30)
+        expected = ["https://example.com/elsewhere?from=links",
+                    "mailto:someone@example.com?subject=hi"]
+        wait_until(lambda: len(s.opened()) >= 2, 20, "both links to reach the system's handlers")
+        check(s.opened() == expected, f"handed to the system: {s.opened()}")
+        check(server.wait_report("links_stayed", 20) == LOOPBACK_ORIGIN + "/core_links.html",
+              "the window left its page")
+
+
+SCENARIOS = {
+    "company_server_lifecycle": company_server_lifecycle,
+    "links_leave_the_window": links_leave_the_window,
+}
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
+        print("usage: core_scenarios.py " + "|".join(SCENARIOS), file=sys.stderr)
+        return 2
+    try:
+        SCENARIOS[sys.argv[1]]()
+    except (Failure, TimeoutError) as error:
+        print(f"FAILED {sys.argv[1]}: {error}", file=sys.stderr)
+        return 1
+    print(f"passed {sys.argv[1]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
