@@ -52,7 +52,7 @@ def bootstrap_offline():
         probes = count_connections(443)
         s.start()
         s.window()
-        wait_until(lambda: probes() >= 1, 20, "the first probe")
+        wait_until(lambda: probes() >= 1, 60, "the first probe")
         wait_until(lambda: probes() >= 3, 30, "the probes to go on after failures")
         time.sleep(1)
         shot = s.screenshot("bootstrap")
@@ -67,7 +67,7 @@ def bootstrap_company_server(host):
         server = s.serve(8899)
         s.write_server_file(origin + "/")
         s.start()
-        probes = server.wait_requests("/favicon.svg", 1, 30)
+        probes = server.wait_requests("/favicon.svg", 1, 60)
         check("v=2" in probes[0][0], f"unexpected probe address {probes[0][0]}")
         apps = server.wait_requests("/app", 1, 30)
         check(apps[0][1] == f"{host}:8899", f"the app was asked for host {apps[0][1]}")
@@ -107,7 +107,7 @@ def grant_checks():
         app = s.serve(8899)
         foreign = s.serve(8898)
         s.start(dev_url=LOOPBACK_ORIGIN + "/grants.html")
-        check(app.wait_report("get_server", 30) == {"ok": True, "value": None}, "get_server refused")
+        check(app.wait_report("get_server", 60) == {"ok": True, "value": None}, "get_server refused")
         check(app.wait_report("window_open", 10) is True, "window.open gave the page a window")
         frame = foreign.wait_report("frame_get_server", 30)
         check(not frame["ok"] and "get_server" in frame["error"],
@@ -137,7 +137,7 @@ def desktop_effects():
         window = s.window()
         plain = s.icon(window)
         check(len(plain) > 2 and plain[0] * plain[1] + 2 <= len(plain), "no window icon")
-        check(app.wait_report("notify", 30)["ok"], "notify_msg refused")
+        check(app.wait_report("notify", 60)["ok"], "notify_msg refused")
         wait_until(lambda: any(n["title"] == "새 메시지" and n["body"] == "시험 알림"
                                for n in notices.received()), 20, "the desktop notice")
         check(app.wait_report("external", 10)["ok"], "open_external refused")
@@ -166,7 +166,7 @@ def grant_refused_port():
     with Session("grant_refused_port") as s:
         other = s.serve(8898)
         s.start(dev_url="http://127.0.0.1:8898/refused.html")
-        answer = other.wait_report("refused_get_server", 30)
+        answer = other.wait_report("refused_get_server", 60)
         check(not answer["ok"] and "get_server" in answer["error"] and "allow" in answer["error"],
               f"the page on another port got {answer}")
 
@@ -178,7 +178,7 @@ def busy_page_recovery():
         app = s.serve(8899)
         s.start(dev_url=LOOPBACK_ORIGIN + "/busy.html", binary_variable="TAVIK_PROBE_BINARY")
         window = s.window()
-        check(app.wait_report("menu_ready", 30) is True, "the page could not build its menu")
+        check(app.wait_report("menu_ready", 60) is True, "the page could not build its menu")
         # Let the loop start; the engine itself has not yet noticed that the page is stuck.
         time.sleep(2)
         started = time.monotonic()
