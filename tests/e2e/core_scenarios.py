@@ -54,9 +54,11 @@ def company_server_lifecycle():
         # The form's input has the focus once the page has drawn it.
         time.sleep(2)
         # Spaces around and a trailing "/" are the page's and the shell's to drop.
-        subprocess.run(["xdotool", "type", "--delay", "30", " 127.0.0.1:8899/ "], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", " http://127.0.0.1:8899/ "], check=True)
         subprocess.run(["xdotool", "key", "Return"], check=True)
         server.wait_requests("/app", 1, 30)
+        answer = server.wait_report("app_get_server", 20)
+        check(answer == {"ok": True, "value": LOOPBACK_ORIGIN}, f"after saving: {answer}")
         check((s.data_folder / "server").read_text() == LOOPBACK_ORIGIN + "/",
               "the server file does not hold the origin")
         stop(first)
