@@ -94,7 +94,7 @@ def downloads():
     with Session("downloads") as s:
         notices = NotificationDaemon()
         folder = s.root / "home" / "Downloads"
-        folder.mkdir(parents=True)
+        folder.mkdir(parents=True, exist_ok=True)
         app = s.serve(8899)
         s.start(dev_url=LOOPBACK_ORIGIN + "/feature_downloads.html")
         s.window()
