@@ -184,6 +184,8 @@ def busy_page_recovery():
         started = time.monotonic()
         subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        # The window's focus reaches the window event handler with the window's label.
+        wait_until(lambda: "focus main" in s.output(), 10, "the focus event of window main")
         subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
         wait_until(lambda: "menu reload" in s.output(), 10, "the menu event")
         app.wait_report("recovered", 40)
