@@ -133,6 +133,31 @@ TEST(Navigation, DevelopmentOrigin) {
   }
 }
 
+TEST(SameOrigin, SchemeHostAndPortOrDefault) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"https://corp.example.com/a?x#y", "https://user:pw@CORP.example.com:443/b", true},
+      {"http://corp.example.com", "https://corp.example.com", false},
+      {"https://corp.example.com:8443", "https://corp.example.com", false},
+      // No host against an empty host.
+      {"localhost:8080", "file:///etc/passwd", false},
+      {"file:///a", "file:///b", true},
+      {"mailto:a@example.com", "mailto:b@example.com", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    const auto a = platform::parse_address(c.a);
+    const auto b = platform::parse_address(c.b);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(same_origin(*a, *b), c.expected);
+    EXPECT_EQ(same_origin(*b, *a), c.expected);
+  }
+}
+
 TEST(IsSignInHost, ExactNamesAndStrictSuffixes) {
   struct Case {
     std::string host;
