@@ -58,6 +58,12 @@ void handle_destroy(GtkWidget*, gpointer data) {
   backend.forget_view(id);
 }
 
+// The view's own pinch zoom is off: the program keeps its own zoom level, which a touchpad pinch
+// would bypass. (The engine has no zoom keys of its own.)
+gboolean handle_view_event(GtkWidget*, GdkEvent* event, gpointer) {
+  return gdk_event_get_event_type(event) == GDK_TOUCHPAD_PINCH ? TRUE : FALSE;
+}
+
 // window.open and links to new windows: the engine asks for a new view; there is none.
 GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
@@ -237,6 +243,7 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
   g_signal_connect(record.window, "window-state-event", G_CALLBACK(handle_window_state), &record);
   g_signal_connect(record.window, "destroy", G_CALLBACK(handle_destroy), &record);
   g_signal_connect(record.view, "create", G_CALLBACK(handle_create), &record);
+  g_signal_connect(record.view, "event", G_CALLBACK(handle_view_event), &record);
   g_signal_connect(record.view, "decide-policy", G_CALLBACK(handle_decide_policy), &record);
   g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
   g_signal_connect(record.view, "load-changed", G_CALLBACK(handle_load_changed), &record);
