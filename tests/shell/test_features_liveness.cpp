@@ -173,8 +173,11 @@ TEST_F(Watchdog, HiddenOrMinimisedWindowIsLeftAlone) {
 TEST_F(Watchdog, FocusOfMainProbesAndKeepsTheFirstInstant) {
   answer();
   // Other windows and other events of "main" do not probe.
+  (void)f().shell().call("open_preview", {{"url", "https://tavik.app/p"}});
+  focus("preview");
   focus("main", WindowEventKind::focus_lost);
   focus("main", WindowEventKind::resized);
+  EXPECT_EQ(f().scripts_equal_to(LIVENESS_PROBE_SCRIPT, "preview"), 0u);
   EXPECT_EQ(probes(), 0u);
   focus();
   EXPECT_EQ(probes(), 1u);
