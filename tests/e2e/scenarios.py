@@ -51,7 +51,11 @@ def bootstrap_offline():
         # connection and drops it, so each probe fails at once.
         probes = count_connections(443)
         s.start()
-        s.window()
+        window = s.window()
+        # The window carries the application's icon (width, height, then that many pixels).
+        icon = s.icon(window)
+        check(len(icon) > 2 and icon[0] > 0 and icon[0] * icon[1] + 2 <= len(icon),
+              f"no window icon: {icon[:2]}")
         wait_until(lambda: probes() >= 1, 60, "the first probe")
         wait_until(lambda: probes() >= 3, 30, "the probes to go on after failures")
         time.sleep(1)
