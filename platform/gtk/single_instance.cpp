@@ -64,6 +64,11 @@ Result<std::string> socket_folder(const std::string& app_identifier) {
   }
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0) return Error{system_error("cannot read that folder")};
+  // Our own folder left open to others is closed again; anyone else's is never used.
+  if (S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) != 0 &&
+      chmod(folder.c_str(), 0700) == 0) {
+    info.st_mode &= ~static_cast<mode_t>(077);
+  }
   if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
     return Error{"the single-instance folder " + folder + " is not private to this user"};
   }

@@ -2,6 +2,8 @@
 """The end-to-end scenarios: the real program in the sandbox (sandbox.sh), one scenario per run.
     scenarios.py <scenario>
 Needs TAVIK_BINARY (the program) and, optionally, TAVIK_E2E_ARTIFACTS (screenshots and logs)."""
+import os
+import pathlib
 import socket
 import subprocess
 import sys
@@ -199,6 +201,10 @@ def busy_page_recovery():
 def second_instance():
     """A second start hands over to the running program and ends with exit code 0."""
     with Session("second_instance") as s:
+        # A socket folder of ours left open to others is made private before use.
+        folder = pathlib.Path(s.env["XDG_RUNTIME_DIR"]) / "app.tavik.desktop"
+        folder.mkdir(mode=0o755)
+        os.chmod(folder, 0o755)
         first = s.start()
         s.window()
         second = s.start(label="second")
@@ -208,6 +214,7 @@ def second_instance():
             raise Failure("the second start did not end")
         check(code == 0, f"the second start ended with {code}")
         check(first.poll() is None, "the running program ended")
+        check(folder.stat().st_mode & 0o077 == 0, "the socket folder is open to others")
 
 
 SCENARIOS = {
