@@ -14,4 +14,7 @@ if [ ! -x "$TAVIK_BINARY" ] || [ ! -x "$TAVIK_FLOOR_BINARY" ]; then
   echo "startup benchmark: build $TAVIK_BINARY and $TAVIK_FLOOR_BINARY first" >&2
   exit 0
 fi
-exec "$root/tests/e2e/sandbox.sh" --host tavik.app -- /usr/bin/python3 "$here/measure.py" 2>/dev/null
+# Only the result lines reach standard output (helpers on the session bus talk there too).
+export NO_AT_BRIDGE=1
+"$root/tests/e2e/sandbox.sh" --host tavik.app -- /usr/bin/python3 "$here/measure.py" 2>/dev/null |
+  grep -E '^[a-z_]+: ' || true
