@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/grants/grant_document.h"
-#include "platform/grants/permission_lookup.h"
 #include "platform/runtime/app_core.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/files.h"
@@ -75,14 +73,9 @@ void exit_application(const AppHandle& app, int exit_code) {
 }
 
 Result<void> grant_commands_to_origin(const AppHandle& app, std::string_view document) {
-  AppCore& core = core_of(app);
-  // A permission the tables do not know means the program and its tables disagree: that ends the
-  // program rather than leaving a grant silently missing.
-  if (auto parsed = parse_grant_document(document)) {
-    auto resolved = resolve_permissions(core.descriptor->permission_tables, parsed->permissions);
-    if (!resolved) fatal("a run-time grant cannot be resolved: " + resolved.error().text);
-  }
-  return core.grants->grant_commands_to_origin(document);
+  // The document comes from outside the live grants, so a permission the tables do not know is
+  // an error for the caller and adds nothing, never the end of the program.
+  return core_of(app).grants->grant_commands_to_origin(document);
 }
 
 }  // namespace platform

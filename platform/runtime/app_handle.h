@@ -87,10 +87,10 @@ void exit_application(const AppHandle& app, int exit_code);
 
 // --- Run-time command grants --------------------------------------------------------------------
 
-// Reads `document` as one grant document (JSON or TOML) and adds the commands its permissions
-// allow, for the windows and places it names, to the live command grants; entries already there
-// stay. The grants are in force when it returns. A permission name missing from the descriptor's
-// tables is a fatal error; a document that cannot be read is returned as an error. Any thread.
+// Reads `document` as one JSON grant document and adds the commands its permissions allow, for the
+// windows and places it names, to the live command grants; entries already there stay. The grants
+// are in force when it returns. A document that cannot be read, or that names a permission missing
+// from the descriptor's tables, is returned as an error and adds nothing. Any thread.
 [[nodiscard]] Result<void> grant_commands_to_origin(const AppHandle& app,
                                                     std::string_view document);
 

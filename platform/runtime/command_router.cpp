@@ -10,6 +10,22 @@ namespace {
 
 bool is_platform_command(std::string_view key) { return key.find(':') != std::string_view::npos; }
 
+// Whether any permission table names `command`: a command that exists, whether or not any page is
+// granted it. Only refused requests ask, so a scan of the tables is cheap enough.
+bool is_named_by_tables(const PermissionTables& tables, std::string_view command) {
+  for (const auto& [table_name, table] : tables) {
+    for (const auto& [id, entry] : table.permission_entries) {
+      for (const auto& allowed : entry.allow_commands) {
+        if (allowed == command) return true;
+      }
+      for (const auto& denied : entry.deny_commands) {
+        if (denied == command) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The reply the page receives exactly once, always on the UI thread whichever thread answers.
 CommandResponder::Reply reply_on_ui(const AppHandle& app,
                                     std::function<void(Result<nlohmann::json>)> reply) {
@@ -42,7 +58,14 @@ void deliver_page_command(const AppHandle& app, PageCommand command) {
   const GrantDecision decision = core.grants->enforce_command_grant(
       command.command, command.webview_label, command.window_label, *caller);
   if (!decision.admitted) {
-    responder.answer(Error{not_allowed_text(command.command)});
+    // A name that no grant lists and no platform handler serves is no command at all: the page
+    // hears that it does not exist, as it would from the application's own handler. A command that
+    // exists but is not granted to this caller is refused as not allowed.
+    const bool known = core.platform_commands.contains(command.command) ||
+                       !core.grants->command_entries(command.command).empty() ||
+                       is_named_by_tables(core.descriptor->permission_tables, command.command);
+    responder.answer(Error{known ? not_allowed_text(command.command)
+                                 : not_found_text(command.command)});
     return;
   }
 

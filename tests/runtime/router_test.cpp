@@ -2,6 +2,8 @@
 // handler or the platform's own, and the page hears exactly one answer.
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include "platform/runtime/command_request.h"
 #include "platform/runtime/marshal.h"
 #include "runtime_fixture.h"
@@ -78,8 +80,8 @@ TEST_F(RouterTest, GrantCheckDecidesBeforeAnyHandler) {
        "origin without a grant"},
       {"main", "echo", "http://granted.example",
        "The command \"echo\" is not allowed for this page.", "same host, other scheme"},
-      {"main", "Echo", LOCAL, "The command \"Echo\" is not allowed for this page.",
-       "key compared byte for byte"},
+      {"main", "Echo", LOCAL, "The command \"Echo\" was not found.",
+       "key compared byte for byte: no grant or table names it"},
       {"main", "echo", "", "The command \"echo\" is not allowed for this page.",
        "no caller address"},
       {"main", "notification:notify", LOCAL,
@@ -162,12 +164,17 @@ TEST_F(RouterTest, RunTimeGrantAdmitsAnotherOrigin) {
   EXPECT_NE(rejection(*other_port), "");
 }
 
-TEST_F(RouterTest, UnknownPermissionInRunTimeGrantIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT((void)grant_commands_to_origin(
-                  runtime.app,
-                  R"({"identifier":"x","windows":["main"],"permissions":["allow-nothing-such"]})"),
-              ::testing::ExitedWithCode(101), "allow-nothing-such");
+// A permission no table holds is refused with a clear error, and nothing is granted: a command
+// the document's other permission allows stays refused.
+TEST_F(RouterTest, UnknownPermissionInRunTimeGrantAddsNothing) {
+  const auto added = grant_commands_to_origin(
+      runtime.app,
+      R"({"identifier":"x","windows":["main"],"remote":{"urls":["https://corp.example"]},)"
+      R"("permissions":["allow-echo","allow-nothing-such"]})");
+  ASSERT_FALSE(added.ok());
+  EXPECT_THAT(added.error().text, ::testing::HasSubstr("allow-nothing-such"));
+  auto call = runtime.backend->send_page_command("main", "echo", {}, "https://corp.example");
+  EXPECT_NE(rejection(*call), "");
 }
 
 }  // namespace

@@ -45,7 +45,17 @@ class ShellFixture {
 
     platform::AppBuilder builder = platform::create_app_builder(backend_);
     assemble_shell(builder, outside());
-    app_ = build_application(std::move(builder), build_app_descriptor(embedded_asset_table()));
+    app_ = build_application(std::move(builder), loopback_descriptor());
+  }
+
+  // The real descriptor with its update endpoint moved to a closed loopback port, so that update
+  // commands in tests fail at once on this machine and never look up the maker's host.
+  static platform::AppDescriptor loopback_descriptor() {
+    platform::AppDescriptor descriptor = build_app_descriptor(embedded_asset_table());
+    const std::string endpoint = "https://127.0.0.1:9/latest.json";
+    descriptor.app_settings.update_endpoints = {endpoint};
+    descriptor.app_settings.module_settings["updater"]["endpoints"] = {endpoint};
+    return descriptor;
   }
 
   ~ShellFixture() {
