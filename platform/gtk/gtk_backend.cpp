@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include "platform/gtk/command_bridge.h"
+#include "platform/gtk/downloads.h"
 #include "platform/gtk/local_address.h"
 #include "platform/gtk/menu_bar.h"
+#include "platform/gtk/placement.h"
 #include "platform/gtk/web_view.h"
 #include "platform/gtk/window_icon.h"
 #include "platform/runtime/app_descriptor.h"

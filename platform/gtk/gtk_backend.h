@@ -33,6 +33,7 @@ struct ViewRecord {
   WebKitWebView* view = nullptr;
   GObjectPtr<WebKitUserContentManager> content;
   GObjectPtr<GtkAccelGroup> accelerators;
+  GdkRectangle geometry{};  // the last configured position and size, to tell moves from resizes
   bool maximized = false;
   bool fullscreen = false;
   bool iconic = false;

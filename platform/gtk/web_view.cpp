@@ -26,8 +26,14 @@ gboolean handle_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-gboolean handle_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-  deliver(*static_cast<ViewRecord*>(data), WindowEventKind::resized);
+gboolean handle_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  const GdkRectangle now{event->x, event->y, event->width, event->height};
+  const bool moved = now.x != record.geometry.x || now.y != record.geometry.y;
+  const bool resized = now.width != record.geometry.width || now.height != record.geometry.height;
+  record.geometry = now;
+  if (moved) deliver(record, WindowEventKind::moved);
+  if (resized) deliver(record, WindowEventKind::resized);
   return FALSE;
 }
 
@@ -247,153 +253,6 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
   g_signal_connect(record.view, "decide-policy", G_CALLBACK(handle_decide_policy), &record);
   g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
   g_signal_connect(record.view, "load-changed", G_CALLBACK(handle_load_changed), &record);
-}
-
-// --- Downloads ---
-namespace {
-
-struct DownloadState {
-  DownloadHandler handler;
-  ParsedAddress source;
-  bool failed = false;
-};
-
-std::filesystem::path default_destination(GtkBackend& backend, const std::string& name) {
-  auto folder = backend.known_folder(KnownFolder::downloads);
-  return (folder ? *folder : std::filesystem::temp_directory_path()) / name;
-}
-
-gboolean handle_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  auto& state = *static_cast<DownloadState*>(data);
-  DownloadEvent event;
-  event.stage = DownloadStage::started;
-  event.source = state.source;
-  event.suggested_name = suggested ? suggested : "";
-  GtkBackend* backend =
-      static_cast<GtkBackend*>(g_object_get_data(G_OBJECT(download), "platform-backend"));
-  event.destination = default_destination(
-      *backend, event.suggested_name.empty() ? std::string("download") : event.suggested_name);
-  if (!state.handler(event)) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  GCharPtr uri(g_filename_to_uri(event.destination.c_str(), nullptr, nullptr));
-  if (uri) webkit_download_set_destination(download, uri.get());
-  return TRUE;
-}
-
-void handle_download_failed(WebKitDownload*, GError*, gpointer data) {
-  static_cast<DownloadState*>(data)->failed = true;
-}
-
-void handle_download_finished(WebKitDownload* download, gpointer data) {
-  auto& state = *static_cast<DownloadState*>(data);
-  DownloadEvent event;
-  event.stage = DownloadStage::finished;
-  event.source = state.source;
-  event.success = !state.failed;
-  if (const char* destination = webkit_download_get_destination(download)) {
-    GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
-    event.destination = path ? std::filesystem::path(path.get()) : std::filesystem::path();
-  }
-  state.handler(event);
-}
-
-void free_download_state(gpointer data, GClosure*) { delete static_cast<DownloadState*>(data); }
-
-void handle_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  auto& backend = *static_cast<GtkBackend*>(data);
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  ViewRecord* record = view ? backend.find_view(view) : nullptr;
-  // Windows without a handler keep the engine's default: the Downloads folder, the suggested name,
-  // never overwriting.
-  if (!record || !record->settings.download_handler) return;
-  auto* state = new DownloadState{record->settings.download_handler, {}, false};
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) {
-    if (auto parsed = parse_address(backend.canonical(uri))) state->source = *parsed;
-  }
-  g_object_set_data(G_OBJECT(download), "platform-backend", &backend);
-  // The state lives as long as the download's last handler: freed with the "finished" closure.
-  g_signal_connect(download, "decide-destination", G_CALLBACK(handle_decide_destination), state);
-  g_signal_connect(download, "failed", G_CALLBACK(handle_download_failed), state);
-  g_signal_connect_data(download, "finished", G_CALLBACK(handle_download_finished), state,
-                        free_download_state, G_CONNECT_DEFAULT);
-}
-
-}  // namespace
-
-void install_download_routing(GtkBackend& backend) {
-  g_signal_connect(backend.web_context(), "download-started", G_CALLBACK(handle_download_started),
-                   &backend);
-}
-
-// --- Placement ---
-
-WindowPlacement read_placement(const ViewRecord& record) {
-  WindowPlacement placement;
-  gint x = 0, y = 0, width = 0, height = 0;
-  gtk_window_get_position(record.window, &x, &y);
-  gtk_window_get_size(record.window, &width, &height);
-  placement.x = x;
-  placement.y = y;
-  placement.width = static_cast<std::uint32_t>(std::max(width, 0));
-  placement.height = static_cast<std::uint32_t>(std::max(height, 0));
-  placement.maximized = record.maximized;
-  placement.fullscreen = record.fullscreen;
-  placement.visible = gtk_widget_get_visible(GTK_WIDGET(record.window));
-  placement.decorated = gtk_window_get_decorated(record.window);
-  return placement;
-}
-
-namespace {
-
-// True when some part of the rectangle lies on one of the display's monitors.
-bool is_on_a_monitor(GdkDisplay* display, const GdkRectangle& area) {
-  const int monitors = gdk_display_get_n_monitors(display);
-  for (int i = 0; i < monitors; ++i) {
-    GdkRectangle geometry;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &geometry);
-    if (gdk_rectangle_intersect(&geometry, &area, nullptr)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void apply_placement(ViewRecord& record, const WindowPlacement& placement) {
-  const int width = static_cast<int>(std::max<std::uint32_t>(placement.width, 1));
-  const int height = static_cast<int>(std::max<std::uint32_t>(placement.height, 1));
-  gtk_window_resize(record.window, width, height);
-  GdkRectangle area{placement.x, placement.y, width, height};
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(record.window));
-  if (is_on_a_monitor(display, area)) {
-    gtk_window_move(record.window, placement.x, placement.y);
-  } else if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)
-                                       ? gdk_display_get_primary_monitor(display)
-                                       : gdk_display_get_monitor(display, 0)) {
-    // A placement off every monitor (a screen that is gone) comes back to the main one.
-    GdkRectangle geometry;
-    gdk_monitor_get_geometry(primary, &geometry);
-    gtk_window_move(record.window, geometry.x + std::max(0, (geometry.width - width) / 2),
-                    geometry.y + std::max(0, (geometry.height - height) / 2));
-  }
-  gtk_window_set_decorated(record.window, placement.decorated);
-  if (placement.maximized) {
-    gtk_window_maximize(record.window);
-  } else {
-    gtk_window_unmaximize(record.window);
-  }
-  if (placement.fullscreen) {
-    gtk_window_fullscreen(record.window);
-  } else {
-    gtk_window_unfullscreen(record.window);
-  }
-  if (placement.visible) {
-    gtk_widget_show(GTK_WIDGET(record.window));
-  } else {
-    gtk_widget_hide(GTK_WIDGET(record.window));
-  }
 }
 
 // --- Window commands ---

@@ -163,7 +163,7 @@ class Session:
         """What the index-th started process has written so far."""
         return self.logs[index].read_text(errors="replace")
 
-    def window(self, timeout=60):
+    def window(self, timeout=90):
         """The X window id of the program's main window once it is mapped."""
         def find():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],

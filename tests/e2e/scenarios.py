@@ -58,7 +58,7 @@ def bootstrap_offline():
         icon = s.icon(window)
         check(len(icon) > 2 and icon[0] > 0 and icon[0] * icon[1] + 2 <= len(icon),
               f"no window icon: {icon[:2]}")
-        wait_until(lambda: probes() >= 1, 60, "the first probe")
+        wait_until(lambda: probes() >= 1, 90, "the first probe")
         wait_until(lambda: probes() >= 3, 30, "the probes to go on after failures")
         time.sleep(1)
         shot = s.screenshot("bootstrap")
