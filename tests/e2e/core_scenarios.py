@@ -79,10 +79,14 @@ def company_server_lifecycle():
         s.start(dev_url=LOOPBACK_ORIGIN + "/core_clear.html", label="clear")
         check(server.wait_report("clear_before", 30) == LOOPBACK_ORIGIN,
               "the remembered server was not restored before clearing")
-        check(server.wait_report("clear_server", 20) == {"ok": True, "value": None},
-              "clear_server did not answer null")
-        check(not (s.data_folder / "server").exists(), "the server file is still there")
+        # clear_server sends window "main" away before it answers, so the page may be gone
+        # before it can report the answer: the file and the navigation are what must hold.
+        wait_until(lambda: not (s.data_folder / "server").exists(), 20,
+                   "the server file to be removed")
         wait_until(lambda: cloud() >= 1, 20, "window main to go to the cloud application")
+        answers = [v for k, v in server.reports if k == "clear_server"]
+        check(all(a == {"ok": True, "value": None} for a in answers),
+              f"clear_server answered {answers}")
 
 
 def links_leave_the_window():
