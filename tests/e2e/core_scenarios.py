@@ -104,9 +104,77 @@ def links_leave_the_window():
               "the window left its page")
 
 
+def first_icon(numbers):
+    """The first image of a _NET_WM_ICON: (width, height, ARGB pixels row by row)."""
+    width, height = numbers[0], numbers[1]
+    return width, height, numbers[2:2 + width * height]
+
+
+def argb(pixel):
+    return (pixel >> 24) & 0xFF, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF
+
+
+def desktop_commands():
+    """notify_msg reaches the notification service with the page's texts, open_external hands
+    web and mail addresses to the system opener and nothing else, and set_badge puts a dot in the
+    lower right corner of the window icon and takes it away again."""
+    with Session("core_desktop") as s:
+        from harness import NotificationDaemon
+        # The opener also takes ftp addresses here, so one handed over would be seen.
+        entry = s.home / ".local/share/applications/tavik-e2e-opener.desktop"
+        entry.write_text(entry.read_text().replace("x-scheme-handler/mailto;",
+                                                   "x-scheme-handler/mailto;x-scheme-handler/ftp;"))
+        with open(s.home / ".config/mimeapps.list", "a") as defaults:
+            defaults.write("x-scheme-handler/ftp=tavik-e2e-opener.desktop\n")
+        notices = NotificationDaemon()
+        app = s.serve(8899)
+        s.start(dev_url=LOOPBACK_ORIGIN + "/core_desktop.html")
+        window = s.window()
+
+        for key in ("notify", "notify_empty"):
+            answer = app.wait_report(key, 60)
+            check(answer == {"ok": True, "value": None}, f"notify_msg ({key}) answered {answer}")
+        expected = [("새 메시지 도착", "회의가 곧 시작됩니다"), ("본문 없음", "")]
+        wait_until(lambda: len(notices.received()) >= 2, 20, "both desktop notices")
+        seen = sorted((n["title"], n["body"]) for n in notices.received())
+        check(seen == sorted(expected), f"the notification service received {seen}")
+
+        for key in ("external_ftp", "external_https", "external_mailto"):
+            answer = app.wait_report(key, 20)
+            check(answer == {"ok": True, "value": None}, f"open_external ({key}) answered {answer}")
+        wait_until(lambda: len(s.opened()) >= 2, 20, "the system opener to receive the addresses")
+        check(s.opened() == ["https://example.com/x?y=1", "mailto:a@example.com"],
+              f"handed to the system: {s.opened()}")
+
+        plain = s.icon(window)
+        check(len(plain) > 2 and plain[0] * plain[1] + 2 <= len(plain), "no window icon")
+        width, height, plain_pixels = first_icon(plain)
+        app.set_flag("plain_read")
+        check(app.wait_report("badge3", 20) == {"ok": True, "value": None}, "set_badge 3 failed")
+        badged = wait_until(lambda: (lambda i: i if i != plain else None)(s.icon(window)), 10,
+                            "the badge on the window icon")
+        badged_width, badged_height, badged_pixels = first_icon(badged)
+        check((badged_width, badged_height) == (width, height), "the icon changed its size")
+        # The dot fills a square of a little under half the side in the lower right corner.
+        side = max(1, min(width, height) * 7 // 16)
+        outside = [i for i in range(width * height)
+                   if i % width < width - side or i // width < height - side]
+        check(all(badged_pixels[i] == plain_pixels[i] for i in outside),
+              "the icon changed outside its lower right corner")
+        centre = (height - side // 2 - 1) * width + (width - side // 2 - 1)
+        alpha, red, green, blue = argb(badged_pixels[centre])
+        check(alpha == 255 and abs(red - 240) <= 8 and abs(green - 82) <= 8 and abs(blue - 61) <= 8,
+              f"the corner's middle is not the red dot: {argb(badged_pixels[centre])}")
+        check(badged_pixels[centre] != plain_pixels[centre], "the dot is not new")
+        app.set_flag("badge_read")
+        check(app.wait_report("badge0", 20) == {"ok": True, "value": None}, "set_badge 0 failed")
+        wait_until(lambda: s.icon(window) == plain, 10, "the plain window icon again")
+
+
 SCENARIOS = {
     "company_server_lifecycle": company_server_lifecycle,
     "links_leave_the_window": links_leave_the_window,
+    "desktop_commands": desktop_commands,
 }
 
 
