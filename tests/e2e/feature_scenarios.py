@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """End-to-end scenarios of the shell's features: the liveness watchdog, zoom through the menu's
-accelerators, the preview window and downloads. One scenario per run, inside sandbox.sh.
+accelerators and across a restart, the menu's reload and company-server items, the preview window
+and downloads. One scenario per run, inside sandbox.sh.
     feature_scenarios.py <scenario>
 Needs TAVIK_BINARY and, optionally, TAVIK_E2E_ARTIFACTS."""
+import signal
 import subprocess
 import sys
 import time
@@ -71,6 +73,110 @@ def zoom_accelerators():
                        f"the zoom file to read {text}")
 
 
+def zoom_restored():
+    """A zoom stepped to 1.25 is applied to the view at the next start on the same data folder,
+    and the file still holds it."""
+    with Session("zoom_restored") as s:
+        app = s.serve(8899)
+        page = LOOPBACK_ORIGIN + "/feature_zoom_view.html"
+        first = s.start(dev_url=page)
+        window = s.window()
+        check(app.wait_report("menu_ready", 30) is True, "the page could not build its menu")
+        normal = wait_until(lambda: reports(app, "width"), 10, "the page's width")[-1]["width"]
+        for count in (1, 2):
+            retry(lambda: press(window, "ctrl+i"), lambda: len(reports(app, "zoom")) >= count,
+                  "the zoom hook")
+        check(reports(app, "zoom") == [1.1, 1.25], f"the hook saw {reports(app, 'zoom')}")
+        zoom_file = s.data_folder / "zoom"
+        wait_until(lambda: zoom_file.exists() and zoom_file.read_text() == "1.25", 5,
+                   "the zoom file to read 1.25")
+        zoomed = wait_until(lambda: [r for r in reports(app, "width")
+                                     if abs(r["width"] * 1.25 - normal) <= 2], 10,
+                            f"the page to narrow from {normal} to 1.25 zoom")[-1]["width"]
+        first.send_signal(signal.SIGTERM)
+        first.wait(20)
+        with app.lock:
+            app.reports.clear()
+        s.start(dev_url=page)
+        s.window()
+        check(app.wait_report("menu_ready", 60) is True, "the page could not build its menu again")
+        wait_until(lambda: any(r["width"] == zoomed for r in reports(app, "width")), 10,
+                   f"the restarted page at {zoomed} CSS pixels wide "
+                   f"(saw {reports(app, 'width')}, {normal} unzoomed)")
+        check(zoom_file.read_text() == "1.25", f"the zoom file holds {zoom_file.read_text()!r}")
+
+
+CLIPBOARD = ("import gi, sys\ngi.require_version('Gdk', '3.0')\ngi.require_version('Gtk', '3.0')\n"
+             "from gi.repository import Gdk, Gtk\n"
+             "board = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)\n"
+             "if sys.argv[1:] == ['take']:\n"
+             "    board.set_text('', -1)\n"
+             "else:\n    print(board.wait_for_text() or '', end='')\n")
+
+
+def clipboard(take=False):
+    """The clipboard's text; take=True makes this helper its owner and leaves it empty."""
+    return subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD] + (["take"] if take else []),
+                          capture_output=True, text=True, timeout=20).stdout
+
+
+def copy_page_text(window, select=True):
+    """Copies the page's selected text (all of it with select) and returns the clipboard."""
+    clipboard(take=True)
+    if select:
+        subprocess.run(["xdotool", "mousemove", "--window", window, "30", "30", "click", "1"],
+                       check=True)
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+    subprocess.run(["xdotool", "key", "ctrl+c"], check=True)
+    time.sleep(0.3)
+    return clipboard()
+
+
+def requests_for(server, path):
+    with server.lock:
+        return [p for p, _ in server.requests if p == path]
+
+
+def retry(action, done, what, attempts=3, timeout=10):
+    for _ in range(attempts):
+        action()
+        try:
+            return wait_until(done, timeout, what)
+        except Failure:
+            pass
+    raise Failure(f"{what}: not after {attempts} tries")
+
+
+def menu_reload_and_server_switch():
+    """The menu's "reload" loads the page again; "server_switch" shows the company-server form
+    naming the remembered server, and the form stays, not loaded again, for over a minute."""
+    with Session("menu_reload_and_server_switch") as s:
+        app = s.serve(8899)
+        s.write_server_file(LOOPBACK_ORIGIN + "/")
+        page = LOOPBACK_ORIGIN + "/feature_menu.html"
+        s.start(dev_url=page)
+        window = s.window()
+        check(app.wait_report("menu_ready", 30) is True, "the page could not build its menu")
+        # A key pressed before the window has the focus is lost: each press is tried again.
+        retry(lambda: press(window, "ctrl+r"),
+              lambda: len(requests_for(app, "/feature_menu.html")) >= 2, "the page loaded again")
+        wait_until(lambda: len(reports(app, "menu_ready")) >= 2, 20, "the menu after the reload")
+        now_line = "지금: " + LOOPBACK_ORIGIN
+        retry(lambda: press(window, "ctrl+k"), lambda: now_line in copy_page_text(window),
+              f"the form with the line {now_line!r}")
+        shown = time.monotonic()
+        with app.lock:
+            seen = list(app.requests)
+        time.sleep(max(0.0, shown + 65 - time.monotonic()))
+        # A load of the page again would have dropped the selection made above.
+        check(now_line in copy_page_text(window, select=False), "the form's selection was lost")
+        with app.lock:
+            later = app.requests[len(seen):]
+        check(not later, f"requests after the form was shown: {later}")
+        check(RELOAD_LINE not in s.output(), "the watchdog reloaded a page")
+        s.screenshot("form-after-a-minute")
+
+
 def preview_window():
     """open_preview opens window "preview", and a second call replaces its page in place."""
     with Session("preview_window") as s:
@@ -124,6 +230,8 @@ def downloads():
 SCENARIOS = {
     "watchdog_reload": watchdog_reload,
     "zoom_accelerators": zoom_accelerators,
+    "zoom_restored": zoom_restored,
+    "menu_reload_and_server_switch": menu_reload_and_server_switch,
     "preview_window": preview_window,
     "downloads": downloads,
 }
