@@ -9,15 +9,10 @@ import subprocess
 import sys
 import time
 
-from harness import Failure, NotificationDaemon, Session, wait_until
+from harness import Failure, NotificationDaemon, Session, check, run_scenario, wait_until
 
 LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
 RELOAD_LINE = "화면이 응답하지 않아 다시 불러옵니다: "
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def windows_named(title):
@@ -237,18 +232,5 @@ SCENARIOS = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
-        print("usage: feature_scenarios.py " + "|".join(SCENARIOS), file=sys.stderr)
-        return 2
-    try:
-        SCENARIOS[sys.argv[1]]()
-    except (Failure, TimeoutError) as error:
-        print(f"FAILED {sys.argv[1]}: {error}", file=sys.stderr)
-        return 1
-    print(f"passed {sys.argv[1]}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "feature_scenarios.py"))

@@ -22,6 +22,25 @@ class Failure(Exception):
     pass
 
 
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run_scenario(scenarios, script):
+    """Runs the scenario named on the command line; the exit code says how it went."""
+    if len(sys.argv) != 2 or sys.argv[1] not in scenarios:
+        print(f"usage: {script} " + "|".join(scenarios), file=sys.stderr)
+        return 2
+    try:
+        scenarios[sys.argv[1]]()
+    except (Failure, TimeoutError) as error:
+        print(f"FAILED {sys.argv[1]}: {error}", file=sys.stderr)
+        return 1
+    print(f"passed {sys.argv[1]}")
+    return 0
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

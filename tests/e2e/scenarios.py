@@ -10,14 +10,9 @@ import sys
 import threading
 import time
 
-from harness import Failure, Session, wait_until
+from harness import Failure, Session, check, run_scenario, wait_until
 
 LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def brightest(image, x, y, width, height):
@@ -230,18 +225,5 @@ SCENARIOS = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
-        print("usage: scenarios.py " + "|".join(SCENARIOS), file=sys.stderr)
-        return 2
-    try:
-        SCENARIOS[sys.argv[1]]()
-    except (Failure, TimeoutError) as error:
-        print(f"FAILED {sys.argv[1]}: {error}", file=sys.stderr)
-        return 1
-    print(f"passed {sys.argv[1]}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "scenarios.py"))
