@@ -7,6 +7,7 @@
 
 #include "platform/gtk/command_bridge.h"
 #include "platform/gtk/downloads.h"
+#include "platform/gtk/drawing_path.h"
 #include "platform/gtk/local_address.h"
 #include "platform/gtk/menu_bar.h"
 #include "platform/gtk/placement.h"
@@ -60,6 +61,7 @@ GtkBackend::~GtkBackend() {
 
 Result<void> GtkBackend::attach(BackendContext context) {
   ui_thread_ = std::this_thread::get_id();
+  choose_drawing_path();
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display (is DISPLAY set?)"};
   }

@@ -4,6 +4,7 @@
 
 #include "platform/grants/platform_tables.h"
 #include "platform/gtk/command_bridge.h"
+#include "platform/gtk/drawing_path.h"
 #include "platform/gtk/local_address.h"
 #include "platform/runtime/command_request.h"
 #include "platform/runtime/page_scripts.h"
@@ -183,8 +184,17 @@ void add_page_scripts(GtkBackend& backend, WebKitUserContentManager* content) {
   webkit_user_script_unref(isolated);
 }
 
-void configure_settings(WebKitWebView* view, const WebViewWindowSettings& settings) {
-  WebKitSettings* web = webkit_web_view_get_settings(view);
+// The view's settings, made before the view so that it starts with them: the rendering path in
+// particular cannot change without the page's process redoing its drawing set-up.
+GObjectPtr<WebKitSettings> make_settings(const WebViewWindowSettings& settings) {
+  GObjectPtr<WebKitSettings> made = adopt_object(webkit_settings_new());
+  WebKitSettings* web = made.get();
+  if (!has_gpu_render_node()) {
+    // Compositing on a software GL rasteriser only costs: about 90 MiB more in the page's process
+    // and a slower first paint than drawing the page directly.
+    webkit_settings_set_hardware_acceleration_policy(web,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_enable_javascript(web, TRUE);
   webkit_settings_set_enable_developer_extras(web, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(web, FALSE);
@@ -194,6 +204,7 @@ void configure_settings(WebKitWebView* view, const WebViewWindowSettings& settin
     webkit_settings_set_enable_write_console_messages_to_stdout(web, TRUE);
   }
   if (settings.user_agent) webkit_settings_set_user_agent(web, settings.user_agent->c_str());
+  return made;
 }
 
 }  // namespace
@@ -227,10 +238,9 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
   add_page_scripts(backend, record.content.get());
   connect_fallback_channel(backend, record);
 
-  record.view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context(),
-                                   "user-content-manager", record.content.get(), nullptr));
-  configure_settings(record.view, settings);
+  record.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context(), "user-content-manager",
+      record.content.get(), "settings", make_settings(settings).get(), nullptr));
   if (settings.view_background) {
     const GdkRGBA colour = to_gdk(*settings.view_background);
     webkit_web_view_set_background_color(record.view, &colour);
