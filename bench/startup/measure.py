@@ -20,7 +20,7 @@ ROOT = HERE.parent.parent
 sys.path.insert(0, str(ROOT / "tests/e2e/hosted_app"))
 from server import HostedApp  # noqa: E402
 
-RUNS = 5
+RUNS = 7  # medians of seven: a single slow start (the engine's occasional stall) moves nothing
 PORT = 8899  # the development origin the grants admit, so the command page may call get_server
 PAGE_URL = f"http://127.0.0.1:{PORT}/index.html"
 
@@ -183,8 +183,12 @@ def main():
 
     startup = {name: median(name, 0) for name in results}
     memory = {name: median(name, 1) for name in results}
-    ipc = statistics.median(measure_ipc(app, "tavik") for _ in range(3))
-    ipc_bare = statistics.median(measure_ipc(app, "floor") for _ in range(3))
+    rates = {"tavik": [], "floor": []}
+    for _ in range(5):
+        for name in rates:  # interleaved like the start-ups
+            rates[name].append(measure_ipc(app, name))
+    ipc = statistics.median(rates["tavik"])
+    ipc_bare = statistics.median(rates["floor"])
     lines = [
         ("startup_ms", startup["tavik"]),
         ("startup_ms_floor", startup["floor"]),
