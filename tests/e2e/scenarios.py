@@ -84,8 +84,8 @@ def bootstrap_form():
         server = s.serve(8899)
         s.start(dev_url="http://tavik.localhost/index.html?server=1")
         window = s.window()
-        # The form (heading, input, two buttons) fills the middle of the window once drawn.
-        wait_until(lambda: brightest(s.screenshot("form"), 480, 330, 400, 200) > 0.45, 20,
+        # The form's row of two buttons, below where the flame and the link sit before the form shows.
+        wait_until(lambda: brightest(s.screenshot("form"), 480, 570, 400, 50) > 0.45, 20,
                    "the form to be drawn")
         check(not server.requests, "the form page probed a server")
         subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
