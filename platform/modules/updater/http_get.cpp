@@ -1,33 +1,24 @@
 #include "platform/modules/updater/http_get.h"
 
-#include <curl/curl.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <type_traits>
+
+#include "platform/modules/updater/curl_library.h"
 
 namespace platform {
 namespace {
 
+// The handles' owners need the loaded library to free them.
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-void ensure_curl_ready() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      std::fputs("libcurl could not be initialised\n", stderr);
-      std::abort();
-    }
-  });
-}
 
 struct Transfer {
   HttpResponse* response;
@@ -95,54 +86,68 @@ std::string standard_reason(long status) {
   }
 }
 
+// Options travel through a variadic call: long numbers, pointers and callbacks, as libcurl reads
+// them.
 template <class T>
-bool set(CURL* handle, CURLoption option, T value) {
-  return curl_easy_setopt(handle, option, value) == CURLE_OK;
+bool set(const CurlLibrary& curl, CURL* handle, CURLoption option, T value) {
+  static_assert(std::is_same_v<T, long> || std::is_pointer_v<T>, "libcurl takes long or pointers");
+  return curl.easy_setopt(handle, option, value) == CURLE_OK;
 }
 
 }  // namespace
 
 HttpResponse http_get(const std::string& address, std::string_view accept,
                       const UpdateTransport& transport, std::size_t max_body) {
-  ensure_curl_ready();
   HttpResponse response;
+  auto library = curl_library();
+  if (!library) {
+    response.failure = HttpFailure::setup;
+    response.failure_text = library.error().text;
+    return response;
+  }
+  const CurlLibrary& curl = **library;
   Transfer transfer{&response, max_body};
-  EasyHandle easy(curl_easy_init());
-  HeaderList headers(curl_slist_append(nullptr, ("Accept: " + std::string(accept)).c_str()));
+  EasyHandle easy(curl.easy_init(), EasyDeleter{&curl});
+  HeaderList headers(curl.slist_append(nullptr, ("Accept: " + std::string(accept)).c_str()),
+                     ListDeleter{&curl});
   const std::string user_agent(UPDATER_USER_AGENT);
   CURL* const h = easy.get();
   const bool ready =
-      h && headers && set(h, CURLOPT_URL, address.c_str()) && set(h, CURLOPT_HTTPGET, 1L) &&
-      set(h, CURLOPT_HTTPHEADER, headers.get()) && set(h, CURLOPT_USERAGENT, user_agent.c_str()) &&
-      set(h, CURLOPT_PROTOCOLS_STR, "https") && set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
-      set(h, CURLOPT_FOLLOWLOCATION, 1L) && set(h, CURLOPT_MAXREDIRS, 5L) &&
-      set(h, CURLOPT_SSL_VERIFYPEER, 1L) && set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
-      set(h, CURLOPT_NOSIGNAL, 1L) &&
-      set(h, CURLOPT_CONNECTTIMEOUT, transport.connect_timeout_seconds) &&
-      set(h, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
-      set(h, CURLOPT_LOW_SPEED_TIME, transport.stall_seconds) &&
-      set(h, CURLOPT_WRITEFUNCTION, &write_body) && set(h, CURLOPT_WRITEDATA, &transfer) &&
-      set(h, CURLOPT_HEADERFUNCTION, &read_header) && set(h, CURLOPT_HEADERDATA, &transfer) &&
+      h && headers && set(curl, h, CURLOPT_URL, address.c_str()) &&
+      set(curl, h, CURLOPT_HTTPGET, 1L) && set(curl, h, CURLOPT_HTTPHEADER, headers.get()) &&
+      set(curl, h, CURLOPT_USERAGENT, user_agent.c_str()) &&
+      set(curl, h, CURLOPT_PROTOCOLS_STR, "https") &&
+      set(curl, h, CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
+      set(curl, h, CURLOPT_FOLLOWLOCATION, 1L) && set(curl, h, CURLOPT_MAXREDIRS, 5L) &&
+      set(curl, h, CURLOPT_SSL_VERIFYPEER, 1L) && set(curl, h, CURLOPT_SSL_VERIFYHOST, 2L) &&
+      set(curl, h, CURLOPT_NOSIGNAL, 1L) &&
+      set(curl, h, CURLOPT_CONNECTTIMEOUT, transport.connect_timeout_seconds) &&
+      set(curl, h, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+      set(curl, h, CURLOPT_LOW_SPEED_TIME, transport.stall_seconds) &&
+      set(curl, h, CURLOPT_WRITEFUNCTION, &write_body) &&
+      set(curl, h, CURLOPT_WRITEDATA, &transfer) &&
+      set(curl, h, CURLOPT_HEADERFUNCTION, &read_header) &&
+      set(curl, h, CURLOPT_HEADERDATA, &transfer) &&
       (transport.trusted_ca_file.empty() ||
-       set(h, CURLOPT_CAINFO, transport.trusted_ca_file.c_str())) &&
-      (!transport.bypass_proxy || set(h, CURLOPT_NOPROXY, "*"));
+       set(curl, h, CURLOPT_CAINFO, transport.trusted_ca_file.c_str())) &&
+      (!transport.bypass_proxy || set(curl, h, CURLOPT_NOPROXY, "*"));
   if (!ready) {
     response.failure = HttpFailure::setup;
     return response;
   }
   char error_text[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  const CURLcode code = curl_easy_perform(h);
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  const CURLcode code = curl.easy_perform(h);
   if (transfer.overflowed) {
     response.failure = HttpFailure::too_large;
     return response;
   }
   if (code != CURLE_OK) {
     response.failure = HttpFailure::transfer;
-    response.failure_text = error_text[0] ? error_text : curl_easy_strerror(code);
+    response.failure_text = error_text[0] ? error_text : curl.easy_strerror(code);
     return response;
   }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   if (response.reason.empty()) response.reason = standard_reason(response.status);
   return response;
 }
