@@ -3,12 +3,10 @@
 
 namespace platform::gtk {
 
-// Whether the machine has a GPU render node the engine could composite on.
-bool has_gpu_render_node();
-
 // Before the toolkit starts: on a machine without a GPU, leaves out the toolkit's and the engine's
 // GL set-up, which would run on a software rasteriser only to be unused. Settings the user made
-// in the environment stay as they are.
-void choose_drawing_path();
+// in the environment stay as they are. Returns whether the machine has a GPU render node the
+// engine could composite on.
+bool choose_drawing_path();
 
 }  // namespace platform::gtk

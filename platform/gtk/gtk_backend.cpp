@@ -61,7 +61,7 @@ GtkBackend::~GtkBackend() {
 
 Result<void> GtkBackend::attach(BackendContext context) {
   ui_thread_ = std::this_thread::get_id();
-  choose_drawing_path();
+  gpu_drawing_ = choose_drawing_path();
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display (is DISPLAY set?)"};
   }

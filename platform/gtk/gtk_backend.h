@@ -89,6 +89,8 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   const BackendContext& context() const { return context_; }
   const std::string& local_host() const { return local_host_; }
   WebKitWebContext* web_context() const { return web_context_; }
+  // Whether pages are composited on a GPU; decided once, before the toolkit starts.
+  bool gpu_drawing() const { return gpu_drawing_; }
   ViewRecord* find_view(WindowId id);
   ViewRecord* find_view(WebKitWebView* view);
   std::vector<ViewRecord*> open_views();
@@ -111,6 +113,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   BackendContext context_;
   std::string local_host_;
   WebKitWebContext* web_context_ = nullptr;  // the engine's default context, never freed
+  bool gpu_drawing_ = true;
   std::map<WindowId, std::unique_ptr<ViewRecord>> views_;
   WindowId next_id_ = 1;
   AppMenu menu_;

@@ -4,7 +4,6 @@
 
 #include "platform/grants/platform_tables.h"
 #include "platform/gtk/command_bridge.h"
-#include "platform/gtk/drawing_path.h"
 #include "platform/gtk/local_address.h"
 #include "platform/runtime/command_request.h"
 #include "platform/runtime/page_scripts.h"
@@ -186,10 +185,11 @@ void add_page_scripts(GtkBackend& backend, WebKitUserContentManager* content) {
 
 // The view's settings, made before the view so that it starts with them: the rendering path in
 // particular cannot change without the page's process redoing its drawing set-up.
-GObjectPtr<WebKitSettings> make_settings(const WebViewWindowSettings& settings) {
+GObjectPtr<WebKitSettings> make_settings(const GtkBackend& backend,
+                                         const WebViewWindowSettings& settings) {
   GObjectPtr<WebKitSettings> made = adopt_object(webkit_settings_new());
   WebKitSettings* web = made.get();
-  if (!has_gpu_render_node()) {
+  if (!backend.gpu_drawing()) {
     // Compositing on a software GL rasteriser only costs: about 90 MiB more in the page's process
     // and a slower first paint than drawing the page directly.
     webkit_settings_set_hardware_acceleration_policy(web,
@@ -240,7 +240,7 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
 
   record.view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context(), "user-content-manager",
-      record.content.get(), "settings", make_settings(settings).get(), nullptr));
+      record.content.get(), "settings", make_settings(backend, settings).get(), nullptr));
   if (settings.view_background) {
     const GdkRGBA colour = to_gdk(*settings.view_background);
     webkit_web_view_set_background_color(record.view, &colour);
