@@ -22,7 +22,7 @@ int hex_value(char c) {
   return -1;
 }
 
-// Percent-decoding of the URL Standard (https://url.spec.whatwg.org/#percent-decode): a "%" not
+// Percent-decoding of the URL Standard (its "percent-decode"): a "%" not
 // followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text) {
   std::string out;

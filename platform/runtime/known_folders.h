@@ -1,5 +1,5 @@
 // The user's folders by the XDG Base Directory and user-dirs conventions
-// (https://specifications.freedesktop.org/basedir-spec/latest/), for backends that do not ask the
+// (the freedesktop.org base-directory rules), for backends that do not ask the
 // desktop library.
 #pragma once
 

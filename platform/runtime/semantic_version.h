@@ -1,4 +1,4 @@
-// Semantic versions (https://semver.org/spec/v2.0.0.html): the application's own version and the
+// Semantic versions (semver.org, version 2.0.0): the application's own version and the
 // versions an update manifest announces.
 #pragma once
 

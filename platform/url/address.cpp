@@ -307,7 +307,7 @@ bool same_origin(const ParsedAddress& a, const ParsedAddress& b) {
   return address_port_or_default(a) == address_port_or_default(b);
 }
 
-// ---- setters (https://url.spec.whatwg.org/#urlutils-members) ----
+// ---- setters (the URL Standard's setters) ----
 
 namespace {
 

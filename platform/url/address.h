@@ -1,4 +1,4 @@
-// Absolute addresses parsed by the WHATWG URL Standard (https://url.spec.whatwg.org/).
+// Absolute addresses parsed by the WHATWG URL Standard (url.whatwg.org).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Page-address patterns of the command grants: a URL Pattern Standard constructor string
-// (https://urlpattern.spec.whatwg.org/#constructor-string-parsing) read with the grants' own
+// (section "constructor string parsing") read with the grants' own
 // defaults, so that a pattern written as an origin stands for every page of that origin.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Component canonicalisers of the URL Pattern Standard
-// (https://urlpattern.spec.whatwg.org/#canon-encoding-callbacks): each runs the URL parser on a
+// (section "canon encoding callbacks"): each runs the URL parser on a
 // dummy address, with the matching state override, and returns the component as it wrote it.
 #pragma once
 

@@ -1,4 +1,4 @@
-// One compiled component of a URL pattern (https://urlpattern.spec.whatwg.org/#component):
+// One compiled component of a URL pattern (section "component"):
 // its normalised pattern string and the matcher built from it once. Fixed text, a lone "*" and
 // fixed text followed by "*" match without a regular expression.
 #pragma once

@@ -1,5 +1,5 @@
 // The URL Pattern Standard's constructor-string parser
-// (https://urlpattern.spec.whatwg.org/#constructor-string-parsing): splits one pattern text such
+// (section "constructor string parsing"): splits one pattern text such
 // as "https://*.example.com/app/*" into its component pattern texts.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The dictionary form of a URL pattern or of an address to match, and the Standard's
-// "process a URLPatternInit" (https://urlpattern.spec.whatwg.org/#process-a-urlpatterninit).
+// "process a URLPatternInit" (section "process a urlpatterninit").
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // The URL Pattern Standard's pattern parser and its two serialisations: the regular expression a
 // component matches with, and the normalised pattern string
-// (https://urlpattern.spec.whatwg.org/#parsing-patterns).
+// (section "parsing patterns").
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Regular expressions of URL patterns: ECMAScript syntax with the "v" flag, as the URL Pattern
-// Standard compiles them (https://urlpattern.spec.whatwg.org/#compile-a-component), checked and
+// Standard compiles them (section "compile a component"), checked and
 // rewritten into the equivalent ICU expression, compiled once and matched against whole
 // components.
 #pragma once

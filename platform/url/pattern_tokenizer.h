@@ -1,4 +1,4 @@
-// The URL Pattern Standard's tokenizer (https://urlpattern.spec.whatwg.org/#tokenizing).
+// The URL Pattern Standard's tokenizer (section "tokenizing").
 #pragma once
 
 #include <cstddef>

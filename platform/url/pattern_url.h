@@ -1,5 +1,5 @@
 // A whole URL pattern as the URL Pattern Standard defines it
-// (https://urlpattern.spec.whatwg.org/#urlpattern-class): eight compiled components, built from a
+// (section "urlpattern class"): eight compiled components, built from a
 // constructor string or a dictionary, matched against an address.
 #pragma once
 

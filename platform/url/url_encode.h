@@ -1,5 +1,5 @@
 // Percent-encode sets and character classes of the URL Standard
-// (https://url.spec.whatwg.org/#percent-encoded-bytes), as byte tables.
+// (section "percent encoded bytes"), as byte tables.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Host parsing and serialisation (https://url.spec.whatwg.org/#host-parsing): domains through
+// Host parsing and serialisation (section "host parsing"): domains through
 // IDNA, IPv4 in all its number forms, IPv6, and opaque hosts of non-special schemes.
 #include <unicode/uidna.h>
 
@@ -337,7 +337,7 @@ constexpr std::uint32_t IGNORED_IDNA_ERRORS =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// Domain to ASCII (https://url.spec.whatwg.org/#concept-domain-to-ascii) of valid UTF-8.
+// Domain to ASCII (section "concept domain to ascii") of valid UTF-8.
 ParseOutcome domain_to_ascii(std::string_view domain, std::string& out) {
   bool ascii = true;
   for (char c : domain) {

@@ -1,4 +1,4 @@
-// The basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser). The states follow
+// The basic URL parser (section "concept basic url parser"). The states follow
 // the Standard; runs of ordinary characters are taken in one step instead of one at a time.
 #include <cstdint>
 #include <cstring>

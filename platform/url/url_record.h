@@ -10,7 +10,7 @@
 
 namespace platform::url_detail {
 
-// A URL record (https://url.spec.whatwg.org/#concept-url) with the host already serialised and the
+// A URL record (section "concept url") with the host already serialised and the
 // path kept in its serialised form: "/a/b" for the list ["a", "b"], "" for the empty list, the
 // text itself for an opaque path.
 struct UrlRecord {

@@ -1,4 +1,4 @@
-// Versions by Semantic Versioning 2.0.0 (https://semver.org/spec/v2.0.0.html) and the order in
+// Versions by Semantic Versioning 2.0.0 (semver.org) and the order in
 // which the updater compares them.
 #pragma once
 
