@@ -64,8 +64,8 @@ void deliver_page_command(const AppHandle& app, PageCommand command) {
     const bool known = core.platform_commands.contains(command.command) ||
                        !core.grants->command_entries(command.command).empty() ||
                        is_named_by_tables(core.descriptor->permission_tables, command.command);
-    responder.answer(Error{known ? not_allowed_text(command.command)
-                                 : not_found_text(command.command)});
+    responder.answer(
+        Error{known ? not_allowed_text(command.command) : not_found_text(command.command)});
     return;
   }
 

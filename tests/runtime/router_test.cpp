@@ -1,8 +1,8 @@
 // Every page command passes the grant check before any handler; then it reaches the application's
 // handler or the platform's own, and the page hears exactly one answer.
-#include <thread>
-
 #include <gmock/gmock.h>
+
+#include <thread>
 
 #include "platform/runtime/command_request.h"
 #include "platform/runtime/marshal.h"
