@@ -9,7 +9,7 @@ import sys
 import threading
 import time
 
-from harness import Failure, Session, check, run_scenario, wait_until
+from harness import Failure, Session, check, run_scenario, wait_for_form, wait_until
 
 LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
 
@@ -44,10 +44,9 @@ def company_server_lifecycle():
         # Saved from the form, typed as a user types it.
         first = s.start(dev_url="http://tavik.localhost/index.html?server=1")
         window = s.window()
+        wait_for_form(s)
         subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
-        # The form's input has the focus once the page has drawn it.
-        time.sleep(2)
         # Spaces around and a trailing "/" are the page's and the shell's to drop.
         subprocess.run(["xdotool", "type", "--delay", "30", " http://127.0.0.1:8899/ "], check=True)
         subprocess.run(["xdotool", "key", "Return"], check=True)

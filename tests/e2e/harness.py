@@ -51,6 +51,21 @@ def wait_until(condition, timeout, what):
     raise Failure(f"timed out after {timeout} s waiting for {what}")
 
 
+def brightest(image, x, y, width, height):
+    """The highest grey level (0–1) in a rectangle of a screenshot."""
+    out = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "-colorspace",
+                          "Gray", "-format", "%[fx:maxima]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out.strip() or 0)
+
+
+def wait_for_form(session):
+    """Waits until the bootstrap page's server form is drawn: its row of two buttons, below where
+    the flame and the link sit before the form shows."""
+    wait_until(lambda: brightest(session.screenshot("form"), 480, 570, 400, 50) > 0.45, 60,
+               "the form to be drawn")
+
+
 class NotificationDaemon:
     """A fake org.freedesktop.Notifications on the session bus that records every Notify."""
 

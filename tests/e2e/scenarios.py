@@ -10,17 +10,9 @@ import sys
 import threading
 import time
 
-from harness import Failure, Session, check, run_scenario, wait_until
+from harness import Failure, Session, brightest, check, run_scenario, wait_until, wait_for_form
 
 LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
-
-
-def brightest(image, x, y, width, height):
-    """The highest grey level (0–1) in a rectangle of a screenshot."""
-    out = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "-colorspace",
-                          "Gray", "-format", "%[fx:maxima]", "info:"],
-                         capture_output=True, text=True, check=True).stdout
-    return float(out.strip() or 0)
 
 
 def count_connections(port):
@@ -84,9 +76,7 @@ def bootstrap_form():
         server = s.serve(8899)
         s.start(dev_url="http://tavik.localhost/index.html?server=1")
         window = s.window()
-        # The form's row of two buttons, below where the flame and the link sit before the form shows.
-        wait_until(lambda: brightest(s.screenshot("form"), 480, 570, 400, 50) > 0.45, 20,
-                   "the form to be drawn")
+        wait_for_form(s)
         check(not server.requests, "the form page probed a server")
         subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
