@@ -55,7 +55,7 @@ std::vector<std::string> own_command_line() {
 GtkBackend::GtkBackend() : ui_thread_(std::this_thread::get_id()) {}
 
 GtkBackend::~GtkBackend() {
-  if (single_instance_socket_ >= 0) close(single_instance_socket_);
+  instance_server_.reset();
   if (loop_) g_main_loop_unref(loop_);
 }
 

@@ -20,6 +20,7 @@
 namespace platform::gtk {
 
 class GtkBackend;
+class InstanceServer;
 
 // One window with its web view. Lives on the UI thread from create_window until the window is
 // destroyed; GTK and WebKit callbacks get it as their user data.
@@ -125,7 +126,8 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   std::atomic<bool> relaunch_requested_{false};
   std::once_flag notices_ready_;
   std::mutex notices_mutex_;  // libnotify is not safe to call from two threads at once
-  int single_instance_socket_ = -1;
+  // Dropped first in the destructor: its thread posts to this backend.
+  std::shared_ptr<InstanceServer> instance_server_;
 };
 
 }  // namespace platform::gtk

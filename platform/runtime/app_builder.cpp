@@ -132,16 +132,22 @@ Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descrip
   context.deliver_menu_event = [weak](std::string_view item_id) {
     if (AppHandle app = lock_weak(weak)) deliver_menu_event(app, item_id);
   };
+  AppHandle app{core};
+  const auto run_hooks = [&](auto hook) -> Result<void> {
+    for (const ShellModule& module : core->modules) {
+      if (!(module.*hook)) continue;
+      if (auto done = (module.*hook)(app); !done) {
+        return Error{"module \"" + module.name + "\": " + done.error().text};
+      }
+    }
+    return {};
+  };
+  if (auto claimed = run_hooks(&ShellModule::before_attach); !claimed) return claimed.error();
   if (auto attached = core->backend->attach(std::move(context)); !attached) {
     return attached.error();
   }
-
-  AppHandle app{core};
-  for (const ShellModule& module : core->modules) {
-    if (!module.on_assemble) continue;
-    if (auto done = module.on_assemble(app); !done) {
-      return Error{"module \"" + module.name + "\": " + done.error().text};
-    }
+  if (auto assembled = run_hooks(&ShellModule::on_assemble); !assembled) {
+    return assembled.error();
   }
   return app;
 }

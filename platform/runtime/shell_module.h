@@ -18,6 +18,10 @@ namespace platform {
 
 struct ShellModule {
   std::string name;  // also the prefix of the module's command keys
+  // Inside assemble_application, in module order, on the main thread, before the backend starts
+  // its toolkit and engine: for decisions that end a start before those cost anything. Only the
+  // descriptor and the backend's start-up operations may be used. An error stops the build.
+  std::function<Result<void>(const AppHandle& app)> before_attach;
   // Inside assemble_application, in module order, on the main thread. An error stops the build.
   std::function<Result<void>(const AppHandle& app)> on_assemble;
   // When a window has been created (UI thread), before it is handed to its creator.

@@ -20,6 +20,8 @@ MemoryBackend::~MemoryBackend() = default;
 // --- Backend: start-up ---------------------------------------------------------------------
 
 Result<void> MemoryBackend::attach(BackendContext context) {
+  std::lock_guard lock(mutex_);
+  startup_calls_.push_back("attach");
   context_ = std::move(context);
   return {};
 }
@@ -38,6 +40,7 @@ Result<InstanceRole> MemoryBackend::claim_single_instance(
     std::function<void(std::vector<std::string>, std::string)> on_second) {
   std::lock_guard lock(mutex_);
   claimed_.push_back(app_identifier);
+  startup_calls_.push_back("claim");
   if (instance_role_ == InstanceRole::primary) on_second_ = std::move(on_second);
   return instance_role_;
 }
@@ -547,6 +550,11 @@ std::vector<std::string> MemoryBackend::opened_addresses() const {
 std::vector<std::string> MemoryBackend::claimed_instances() const {
   std::lock_guard lock(mutex_);
   return claimed_;
+}
+
+std::vector<std::string> MemoryBackend::startup_calls() const {
+  std::lock_guard lock(mutex_);
+  return startup_calls_;
 }
 
 int MemoryBackend::relaunch_requests() const {

@@ -152,6 +152,8 @@ class MemoryBackend final : public Backend {
   bool wait_for_notices(std::size_t count);
   std::vector<std::string> opened_addresses() const;
   std::vector<std::string> claimed_instances() const;
+  // The start-up operations in the order they were called: "attach" and "claim".
+  std::vector<std::string> startup_calls() const;
   int relaunch_requests() const;
   std::optional<int> quit_code() const;
   const BackendContext& context() const { return context_; }
@@ -176,6 +178,7 @@ class MemoryBackend final : public Backend {
   std::map<KnownFolder, std::optional<std::filesystem::path>> folders_;
   InstanceRole instance_role_ = InstanceRole::primary;
   std::vector<std::string> claimed_;
+  std::vector<std::string> startup_calls_;
   std::function<void(std::vector<std::string>, std::string)> on_second_;
   std::vector<std::pair<std::string, PlatformCommandHandler>> served_commands_;
 

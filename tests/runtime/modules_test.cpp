@@ -69,6 +69,8 @@ TEST(SingleInstance, LaterStartsReachTheRunningInstance) {
   options.app_identifier = "app.single.test";
   runtime.assemble(options);
   EXPECT_EQ(runtime.backend->claimed_instances(), std::vector<std::string>{"app.single.test"});
+  // The claim comes before the backend starts its toolkit, so a later start never pays for it.
+  EXPECT_EQ(runtime.backend->startup_calls(), (std::vector<std::string>{"claim", "attach"}));
   runtime.backend->start_second_instance({"--flag", "https://x.example"}, "/home/u");
   EXPECT_EQ(received, (std::vector<std::string>{"--flag", "https://x.example", "/home/u"}));
 }

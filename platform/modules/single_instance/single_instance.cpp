@@ -10,7 +10,8 @@ namespace platform {
 ShellModule claim_single_instance(SecondInstanceHandler on_second) {
   ShellModule module;
   module.name = std::string(SINGLE_INSTANCE_MODULE);
-  module.on_assemble = [on_second = std::move(on_second)](const AppHandle& app) -> Result<void> {
+  // Before the backend attaches: a later start that hands over never starts the toolkit or engine.
+  module.before_attach = [on_second = std::move(on_second)](const AppHandle& app) -> Result<void> {
     AppCore& core = core_of(app);
     std::weak_ptr<AppCore> weak = app.core;
     auto role = core.backend->claim_single_instance(
@@ -21,7 +22,7 @@ ShellModule claim_single_instance(SecondInstanceHandler on_second) {
             on_second(running, std::move(arguments), std::move(working_directory));
           }
         });
-    if (!role) return Error{"single instance: " + role.error().text};
+    if (!role) return role.error();
     if (*role == InstanceRole::handed_over) {
       // The running instance has this start's arguments; this process has nothing left to do.
       std::fflush(nullptr);

@@ -1,6 +1,6 @@
 // Single-instance coordination: one running process per user session. A later start hands its
 // command-line arguments and working directory to the running process and ends with exit code 0
-// while its application is being assembled, before any window opens.
+// while its application is being assembled, before the backend starts its toolkit and engine.
 #pragma once
 
 #include "platform/runtime/handlers.h"
