@@ -84,14 +84,29 @@ void add_shared_state_erased_at_assembly(AppBuilder& builder, std::type_index ty
 Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descriptor) {
   if (!builder.backend) return Error{"the application has no backend"};
   if (auto checked = check_modules(builder.modules); !checked) return checked.error();
-  if (descriptor.asset_table) descriptor.asset_table->prepare_assets(builder);
 
   auto core = std::make_shared<AppCore>();
   core->backend = builder.backend;
-  core->grants =
-      std::make_unique<LiveGrants>(descriptor.command_grants, descriptor.denied_commands,
-                                   descriptor.permission_tables, local_page_origin(descriptor));
   core->descriptor = std::make_shared<const AppDescriptor>(std::move(descriptor));
+  AppHandle assembled_app{core};
+  const auto run_hooks = [&](const std::vector<ShellModule>& modules, auto hook) -> Result<void> {
+    for (const ShellModule& module : modules) {
+      if (!(module.*hook)) continue;
+      if (auto done = (module.*hook)(assembled_app); !done) {
+        return Error{"module \"" + module.name + "\": " + done.error().text};
+      }
+    }
+    return {};
+  };
+  // First of all: a later start that hands over ends here, having built nothing it would not use.
+  if (auto claimed = run_hooks(builder.modules, &ShellModule::before_attach); !claimed) {
+    return claimed.error();
+  }
+
+  const AppDescriptor& built = *core->descriptor;
+  if (built.asset_table) built.asset_table->prepare_assets(builder);
+  core->grants = std::make_unique<LiveGrants>(built.command_grants, built.denied_commands,
+                                              built.permission_tables, local_page_origin(built));
   core->command_handler = std::move(builder.command_handler);
   core->startup_hook = std::move(builder.startup_hook);
   core->window_event_handler = std::move(builder.window_event_handler);
@@ -132,24 +147,13 @@ Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descrip
   context.deliver_menu_event = [weak](std::string_view item_id) {
     if (AppHandle app = lock_weak(weak)) deliver_menu_event(app, item_id);
   };
-  AppHandle app{core};
-  const auto run_hooks = [&](auto hook) -> Result<void> {
-    for (const ShellModule& module : core->modules) {
-      if (!(module.*hook)) continue;
-      if (auto done = (module.*hook)(app); !done) {
-        return Error{"module \"" + module.name + "\": " + done.error().text};
-      }
-    }
-    return {};
-  };
-  if (auto claimed = run_hooks(&ShellModule::before_attach); !claimed) return claimed.error();
   if (auto attached = core->backend->attach(std::move(context)); !attached) {
     return attached.error();
   }
-  if (auto assembled = run_hooks(&ShellModule::on_assemble); !assembled) {
+  if (auto assembled = run_hooks(core->modules, &ShellModule::on_assemble); !assembled) {
     return assembled.error();
   }
-  return app;
+  return assembled_app;
 }
 
 int drive_event_loop(const AppHandle& app) {
