@@ -52,6 +52,15 @@ std::vector<std::string> msi_installer_arguments(const std::string& package_path
           "LAUNCHAPPARGS=\"" + value + "\""};
 }
 
+std::string join_installer_arguments(std::span<const std::string> arguments) {
+  std::string text;
+  for (const auto& argument : arguments) {
+    if (!text.empty()) text += ' ';
+    text += argument;
+  }
+  return text;
+}
+
 std::filesystem::path msiexec_program(const std::optional<std::string>& system_root) {
   if (!system_root) return "msiexec.exe";
   return std::filesystem::path(*system_root) / "System32" / "msiexec.exe";

@@ -26,6 +26,10 @@ std::vector<std::string> exe_installer_arguments(std::span<const std::string> pr
 std::vector<std::string> msi_installer_arguments(const std::string& package_path,
                                                  std::span<const std::string> program_arguments);
 
+// The arguments joined with single spaces: the command line after the program's name, as the
+// system's start call takes it.
+std::string join_installer_arguments(std::span<const std::string> arguments);
+
 // msiexec.exe in System32 of SYSTEMROOT, or plain "msiexec.exe" when that is not set.
 std::filesystem::path msiexec_program(const std::optional<std::string>& system_root);
 

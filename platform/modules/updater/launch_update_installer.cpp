@@ -7,14 +7,9 @@
 
 #include "platform/modules/updater/installer_arguments.h"
 #include "platform/modules/updater/sodium_init.h"
+#include "platform/modules/updater/system_process.h"
 #include "platform/modules/updater/update_package.h"
 #include "platform/modules/updater/updater.h"
-
-#ifdef _WIN32
-#include <windows.h>
-// shellapi.h needs the types of windows.h first.
-#include <shellapi.h>
-#endif
 
 namespace platform {
 namespace {
@@ -63,27 +58,10 @@ std::optional<std::string> environment_value(const char* name) {
 }
 
 Result<void> start_with_system(const InstallerLaunch& launch) {
-#ifdef _WIN32
-  const auto widen = [](const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-  };
-  const std::wstring parameters = widen(installer_parameters(launch));
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      nullptr, L"open", launch.program.c_str(), parameters.c_str(), nullptr, SW_SHOW));
-  if (result <= 32) {
-    return update_error(UpdateFailure::installer_start_failed,
-                        "the system refused it (code " + std::to_string(result) + ")");
+  if (auto started = start_program(launch.program, installer_parameters(launch)); !started) {
+    return update_error(UpdateFailure::installer_start_failed, started.error().text);
   }
   return {};
-#else
-  (void)launch;
-  return update_error(UpdateFailure::installer_start_failed,
-                      "this system cannot start Windows installers");
-#endif
 }
 
 void end_process_now() {
@@ -94,12 +72,7 @@ void end_process_now() {
 }  // namespace
 
 std::string installer_parameters(const InstallerLaunch& launch) {
-  std::string text;
-  for (const auto& argument : launch.arguments) {
-    if (!text.empty()) text += ' ';
-    text += argument;
-  }
-  return text;
+  return join_installer_arguments(launch.arguments);
 }
 
 Result<void> launch_update_installer(const UpdateOffer& offer,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/modules/updater/system_process.h"
 #include "platform/modules/updater/update_errors.h"
 
 namespace platform {
@@ -27,10 +28,6 @@ struct UpdateTarget {
 
 // The target this executable was built for (from the build; INSTALLER_KIND is a build setting).
 UpdateTarget build_update_target();
-
-// The arguments this process was started with, without its own path, as the system recorded them
-// (/proc/self/cmdline, or the Windows command line); empty when they cannot be read.
-std::vector<std::string> program_arguments_at_start();
 
 // How an installer is to be started: the program and its arguments, each already in the form it
 // takes on a Windows command line.
