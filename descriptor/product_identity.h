@@ -5,11 +5,12 @@
 
 #include "platform/base/result.h"
 #include "platform/runtime/app_descriptor.h"
+#include "tavik_config.h"
 
 namespace tavik {
 
 // One object in the whole program, so the identity can refer to it in place.
-inline constexpr char PACKAGE_SUMMARY[] = "타빅 데스크톱 — AI 네이티브 메신저";
+inline constexpr char PACKAGE_SUMMARY[] = TAVIK_PACKAGE_SUMMARY;
 
 // The product identity with `package_version` parsed from `version_text`; fails when that text
 // is not a semantic version. The package texts refer to compiled-in constants.

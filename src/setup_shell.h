@@ -11,10 +11,11 @@
 #include "platform/runtime/window_types.h"
 #include "platform/url/address.h"
 #include "src/home.h"
+#include "tavik_config.h"
 
 namespace tavik {
 
-inline constexpr std::string_view MAIN_WINDOW_TITLE = "타빅";
+inline constexpr std::string_view MAIN_WINDOW_TITLE = TAVIK_MAIN_WINDOW_TITLE;
 // Presented in place of the engine's own, so the hosted application serves its desktop pages.
 inline constexpr std::string_view MAIN_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "

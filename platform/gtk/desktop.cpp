@@ -21,6 +21,11 @@ Result<void> GtkBackend::show_desktop_notice(const std::string& title, const std
   if (!notify_is_initted()) return Error{"the notification library did not start"};
   GObjectPtr<NotifyNotification> notice =
       adopt_object(notify_notification_new(title.c_str(), body.c_str(), nullptr));
+  // Names the installed desktop entry, from which the notification server takes the name and icon.
+  if (context_.descriptor && !context_.descriptor->app_settings.app_identifier.empty()) {
+    notify_notification_set_hint_string(notice.get(), "desktop-entry",
+                                        context_.descriptor->app_settings.app_identifier.c_str());
+  }
   GErrorSlot error;
   if (!notify_notification_show(notice.get(), error.out())) {
     return Error{std::string("the notice was not shown: ") + error.message()};

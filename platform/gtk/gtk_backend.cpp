@@ -62,6 +62,14 @@ GtkBackend::~GtkBackend() {
 Result<void> GtkBackend::attach(BackendContext context) {
   ui_thread_ = std::this_thread::get_id();
   gpu_drawing_ = choose_drawing_path();
+  // The windows' class (X11 WM_CLASS, the Wayland application id) is the application identifier,
+  // which is also the name of the installed desktop entry: the desktop matches the two to show the
+  // entry's name and icon for the windows. Both must be set before the toolkit starts.
+  if (const std::string& identifier = context.descriptor->app_settings.app_identifier;
+      !identifier.empty()) {
+    g_set_prgname(identifier.c_str());
+    gdk_set_program_class(identifier.c_str());
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display (is DISPLAY set?)"};
   }
