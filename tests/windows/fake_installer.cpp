@@ -8,15 +8,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/windows/wide_text.h"
 
-std::string to_utf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string(1, '\0');
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
-  return narrow;  // ends with its NUL
-}
+namespace {
 
 bool write_whole(const std::wstring& path, const std::string& bytes) {
   const std::wstring partial = path + L".partial";
@@ -40,10 +34,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (length == 0 || length >= MAX_PATH * 4) return 2;
   const wchar_t* command_line = GetCommandLineW();
   std::string bytes = to_utf8(command_line);
+  bytes.push_back('\0');
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(command_line, &count);
   if (argv == nullptr) return 3;
-  for (int i = 0; i < count; ++i) bytes += to_utf8(argv[i]);
+  for (int i = 0; i < count; ++i) bytes.append(to_utf8(argv[i])).push_back('\0');
   LocalFree(argv);
   return write_whole(record, bytes) ? 0 : 4;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tavik_config.h"
+#include "tests/windows/wide_text.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ int failures = 0;
 void report(bool passed, const std::wstring& what, const std::wstring& detail = {}) {
   results += (passed ? L"ok " : L"FAIL ") + what + (detail.empty() ? L"" : L": " + detail) + L"\n";
   if (!passed) ++failures;
-}
-
-std::wstring widen(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
-  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-  return wide;
 }
 
 std::wstring hex(DWORD value) {
@@ -87,9 +81,11 @@ void check_version_block() {
   std::string company = TAVIK_PRODUCT_WORD;
   for (char& c : company) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   const std::pair<const wchar_t*, std::wstring> strings[] = {
-      {L"CompanyName", widen(company.c_str())},  {L"FileDescription", widen(TAVIK_PRODUCT_NAME)},
-      {L"FileVersion", widen(TAVIK_VERSION)},    {L"ProductName", widen(TAVIK_PRODUCT_NAME)},
-      {L"ProductVersion", widen(TAVIK_VERSION)},
+      {L"CompanyName", to_utf16(company)},
+      {L"FileDescription", to_utf16(TAVIK_PRODUCT_NAME)},
+      {L"FileVersion", to_utf16(TAVIK_VERSION)},
+      {L"ProductName", to_utf16(TAVIK_PRODUCT_NAME)},
+      {L"ProductVersion", to_utf16(TAVIK_VERSION)},
   };
   for (const auto& [key, expected] : strings) {
     wchar_t* value = nullptr;
@@ -161,11 +157,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   FILE* out = _wfopen(argv[1], L"wb");
   LocalFree(argv);
   if (out == nullptr) return 3;
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, results.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, results.c_str(), -1, bytes.data(), size, nullptr, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size() - 1, out);
+  const std::string bytes = to_utf8(results);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
   return failures == 0 ? 0 : 1;
 }

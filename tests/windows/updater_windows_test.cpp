@@ -21,6 +21,7 @@
 
 #include "platform/modules/updater/installer_arguments.h"
 #include "platform/modules/updater/system_process.h"
+#include "tests/windows/wide_text.h"
 
 namespace {
 
@@ -34,25 +35,6 @@ void report(bool passed, const std::string& what, const std::string& detail = {}
               detail.c_str());
   std::fflush(stdout);
   if (!passed) ++failures;
-}
-
-std::wstring to_utf16(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string to_utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                      nullptr, nullptr);
-  return narrow;
 }
 
 std::string show(const Strings& list) {
