@@ -81,8 +81,8 @@ Strings read_record(const fs::path& file) {
 std::optional<Strings> wait_for_record(const fs::path& file) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code error;
-    if (fs::exists(file, error)) return read_record(file);
+    // A record is never empty; an empty read is a file not yet open to readers.
+    if (auto record = read_record(file); !record.empty()) return record;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::nullopt;
@@ -122,7 +122,7 @@ const Case CASES[] = {
 
 void check_exe_installer(const fs::path& work, const fs::path& fake) {
   const fs::path installer = work / "Tavik-0.1.9-installer.exe";
-  fs::copy_file(fake, installer, fs::copy_options::overwrite_existing);
+  fs::copy_file(fake, installer);
   for (const Case& c : CASES) {
     const Strings built = platform::exe_installer_arguments(c.arguments);
     auto record = start_and_record(installer, built, work / "exe.record");
@@ -161,8 +161,7 @@ void check_msi_installer(const fs::path& work, const fs::path& fake) {
   // msiexec.exe is found through SYSTEMROOT, as the updater finds it.
   const fs::path system_root = work / "system root";
   fs::create_directories(system_root / "System32");
-  fs::copy_file(fake, system_root / "System32" / "msiexec.exe",
-                fs::copy_options::overwrite_existing);
+  fs::copy_file(fake, system_root / "System32" / "msiexec.exe");
   // Set in the C library's copy of the environment, which getenv reads, and in the process's.
   const char* original = std::getenv("SYSTEMROOT");
   const std::string saved = original != nullptr ? original : "";
@@ -255,6 +254,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   const fs::path work = argv[1];
   const fs::path fake = argv[2];
+  // A fresh folder each run: what an earlier run left must not pass for this run's records.
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
   fs::create_directories(work);
   check_exe_installer(work, fake);
   check_msi_installer(work, fake);

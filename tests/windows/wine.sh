@@ -34,10 +34,12 @@ case "$action" in
     "$wine_dir/wineserver" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    "$wine_dir/wineserver" --persistent || cannot_start "the Wine server did not start"
-    "$wine_dir/wine64" wineboot --init >/dev/null 2>&1 || cannot_start "wineboot failed in $WINEPREFIX"
+    # The server and Wine's own services outlive this step: none may keep the test's output open.
+    "$wine_dir/wineserver" --persistent </dev/null >/dev/null 2>&1 ||
+      cannot_start "the Wine server did not start"
+    "$wine_dir/wine64" wineboot --init </dev/null >/dev/null 2>&1 || cannot_start "wineboot failed in $WINEPREFIX"
     # A first program in the new prefix: it must run before the checks may take its time.
-    "$wine_dir/wine64" cmd /c exit 0 >/dev/null 2>&1 || cannot_start "no program runs in $WINEPREFIX"
+    "$wine_dir/wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || cannot_start "no program runs in $WINEPREFIX"
     ;;
   run)
     [ -d "$WINEPREFIX" ] || cannot_start "no prefix at $WINEPREFIX (the start step failed)"
