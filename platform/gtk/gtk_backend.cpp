@@ -64,15 +64,14 @@ Result<void> GtkBackend::attach(BackendContext context) {
   gpu_drawing_ = choose_drawing_path();
   // The windows' class (X11 WM_CLASS, the Wayland application id) is the application identifier,
   // which is also the name of the installed desktop entry: the desktop matches the two to show the
-  // entry's name and icon for the windows. Both must be set before the toolkit starts.
-  if (const std::string& identifier = context.descriptor->app_settings.app_identifier;
-      !identifier.empty()) {
-    g_set_prgname(identifier.c_str());
-    gdk_set_program_class(identifier.c_str());
-  }
+  // entry's name and icon for the windows. The name must be set before the toolkit starts, the
+  // class after, since starting derives a capitalised class from the name.
+  const std::string identifier = context.descriptor->app_settings.app_identifier;
+  if (!identifier.empty()) g_set_prgname(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display (is DISPLAY set?)"};
   }
+  if (!identifier.empty()) gdk_set_program_class(identifier.c_str());
   context_ = std::move(context);
   local_host_ = std::string(local_page_origin(*context_.descriptor).hostname());
   web_context_ = webkit_web_context_get_default();

@@ -93,7 +93,8 @@ class NotificationDaemon:
             if method == "Notify":
                 args = params.unpack()
                 with self.lock:
-                    self.notices.append({"app": args[0], "title": args[3], "body": args[4]})
+                    self.notices.append({"app": args[0], "title": args[3], "body": args[4],
+                                         "hints": args[6]})
                 invocation.return_value(GLib.Variant("(u)", (len(self.notices),)))
             elif method == "GetCapabilities":
                 invocation.return_value(GLib.Variant("(as)", (["body"],)))
