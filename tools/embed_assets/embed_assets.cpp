@@ -53,7 +53,8 @@ bool compress(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& o
 
 std::string cpp_string(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);

@@ -121,7 +121,9 @@ Result<SavedPlacements> parse_window_state(std::string_view text) {
     return Error{"the window-state file is not a JSON object"};
   }
   SavedPlacements placements;
-  for (const auto& [label, entry] : document.items()) {
+  // Not a structured binding: clang 14 cannot capture one in the lambdas below.
+  for (const auto& item : document.items()) {
+    const nlohmann::json& entry = item.value();
     if (!entry.is_object()) continue;
     WindowPlacement placement;
     auto integer = [&](const char* key, auto& field) {
@@ -147,7 +149,7 @@ Result<SavedPlacements> parse_window_state(std::string_view text) {
     flag("visible", placement.visible);
     flag("decorated", placement.decorated);
     flag("fullscreen", placement.fullscreen);
-    placements[label] = placement;
+    placements[item.key()] = placement;
   }
   return placements;
 }
