@@ -257,9 +257,6 @@ std::string socket_path(const std::string& folder, std::string_view name, int fo
 Result<InstanceClaim> claim_instance(const std::string& folder, int folder_fd,
                                      ClaimSettings settings) {
   const std::string& name = settings.app_identifier;
-  if (name.empty() || name.find('/') != std::string::npos || name.front() == '.') {
-    return Error{"the application identifier cannot name a file"};
-  }
   Fd lock(
       openat(folder_fd, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.get() < 0) return Error{system_error("cannot open the instance lock in " + folder)};
@@ -339,6 +336,11 @@ std::string environment_text(const char* name) {
 Result<InstanceRole> GtkBackend::claim_single_instance(
     const std::string& app_identifier,
     std::function<void(std::vector<std::string>, std::string)> on_second) {
+  // The identifier names a folder and files: nothing that climbs out of its folder or hides.
+  if (app_identifier.empty() || app_identifier.find('/') != std::string::npos ||
+      app_identifier.front() == '.') {
+    return Error{"the application identifier cannot name a file"};
+  }
   const InstanceEnvironment environment{environment_text("XDG_RUNTIME_DIR"),
                                         environment_text("XDG_CACHE_HOME"), g_get_home_dir()};
   GCharPtr directory(g_get_current_dir());

@@ -87,7 +87,8 @@ struct ClaimSettings {
   std::chrono::milliseconds limit = HAND_OVER_LIMIT;
 };
 
-// Claims the instance in `folder` (open as `folder_fd`). Main thread, before the toolkit starts.
+// Claims the instance in `folder` (open as `folder_fd`), with files named after the application
+// identifier, which must be a plain file name. Main thread, before the toolkit starts.
 // Primary when nobody holds the lock; handed_over when the running instance's UI thread took this
 // start's message; an error when it did not within `settings.limit`.
 Result<InstanceClaim> claim_instance(const std::string& folder, int folder_fd,

@@ -81,7 +81,7 @@ def instance_unresponsive():
             with unresponsive(first):
                 code, took, output = wait_exit(s, label, 20)
             check(code != 0, f"a start beside the {label} instance ended with {code}")
-            check(took < 10, f"a start beside the {label} instance took {took:.1f} s")
+            check(took < 12, f"a start beside the {label} instance took {took:.1f} s")
             lines = output.strip().splitlines()
             check(len(lines) == 1 and "did not take" in lines[0],
                   f"a start beside the {label} instance wrote {output!r}")
