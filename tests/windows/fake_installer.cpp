@@ -8,9 +8,12 @@
 
 #include <string>
 
-#include "tests/windows/wide_text.h"
+#include "platform/modules/updater/wide_text.h"
 
 namespace {
+
+using platform::to_utf16;
+using platform::to_utf8;
 
 bool write_whole(const std::wstring& path, const std::string& bytes) {
   const std::wstring partial = path + L".partial";

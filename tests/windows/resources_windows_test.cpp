@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/modules/updater/wide_text.h"
 #include "tavik_config.h"
-#include "tests/windows/wide_text.h"
 
 namespace {
+
+using platform::to_utf16;
+using platform::to_utf8;
 
 std::wstring results;
 int failures = 0;

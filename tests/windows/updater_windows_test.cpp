@@ -21,9 +21,12 @@
 
 #include "platform/modules/updater/installer_arguments.h"
 #include "platform/modules/updater/system_process.h"
-#include "tests/windows/wide_text.h"
+#include "platform/modules/updater/wide_text.h"
 
 namespace {
+
+using platform::to_utf16;
+using platform::to_utf8;
 
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;

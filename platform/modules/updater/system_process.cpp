@@ -4,6 +4,8 @@
 #include <windows.h>
 // shellapi.h needs the types of windows.h first.
 #include <shellapi.h>
+
+#include "platform/modules/updater/wide_text.h"
 #else
 #include <fstream>
 #include <iterator>
@@ -15,26 +17,6 @@ namespace platform {
 #ifdef _WIN32
 
 namespace {
-
-std::wstring to_utf16(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  }
-  return wide;
-}
-
-std::string to_utf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
-  narrow.pop_back();  // the terminating NUL the call counted
-  return narrow;
-}
 
 // Frees what CommandLineToArgvW allocated.
 struct LocalMemory {

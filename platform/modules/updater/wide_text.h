@@ -1,9 +1,11 @@
-// UTF-8 and UTF-16 texts for the Windows check programs, which talk to the wide-character API.
+// UTF-8 and UTF-16 texts on Windows, whose API takes and gives wide characters. Windows only.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+namespace platform {
 
 inline std::wstring to_utf16(const std::string& text) {
   if (text.empty()) return {};
@@ -27,3 +29,5 @@ inline std::string to_utf8(const std::wstring& text) {
   }
   return narrow;
 }
+
+}  // namespace platform
