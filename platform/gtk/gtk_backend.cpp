@@ -8,6 +8,7 @@
 #include "platform/gtk/command_bridge.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/drawing_path.h"
+#include "platform/gtk/engine_sandbox.h"
 #include "platform/gtk/local_address.h"
 #include "platform/gtk/menu_bar.h"
 #include "platform/gtk/placement.h"
@@ -75,6 +76,7 @@ Result<void> GtkBackend::attach(BackendContext context) {
   context_ = std::move(context);
   local_host_ = std::string(local_page_origin(*context_.descriptor).hostname());
   web_context_ = webkit_web_context_get_default();
+  confine_page_processes(web_context_);
   register_schemes();
   return {};
 }
@@ -177,10 +179,13 @@ Result<WindowId> GtkBackend::create_window(const WebViewWindowSettings& settings
   build_window(*this, built);
   if (context_.descriptor) apply_plain_icon(built, context_.descriptor->default_icon);
   attach_menu_bar(*this, built);
-  gtk_widget_show_all(GTK_WIDGET(built.window));
+  // The load starts before the window is shown, so the page's process is under way while the
+  // window waits for it rather than the window's first draw waiting on that process.
+  load_canonical(built, built.settings.start_address);
+  gtk_widget_show_all(GTK_WIDGET(built.box));
   // The view takes the keyboard focus, so the page receives keys from the start.
   gtk_widget_grab_focus(GTK_WIDGET(built.view));
-  load_canonical(built, built.settings.start_address);
+  show_when_ready(built);
   return built.id;
 }
 
@@ -278,7 +283,8 @@ Result<std::string> GtkBackend::view_address(WindowId window) {
 Result<bool> GtkBackend::is_window_shown(WindowId window) {
   auto record = usable(window);
   if (!record) return record.error();
-  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET((*record)->window)));
+  return (*record)->show_pending ||
+         static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET((*record)->window)));
 }
 
 Result<bool> GtkBackend::is_window_iconic(WindowId window) {
@@ -290,7 +296,7 @@ Result<bool> GtkBackend::is_window_iconic(WindowId window) {
 Result<void> GtkBackend::reveal_window(WindowId window) {
   auto record = usable(window);
   if (!record) return record.error();
-  gtk_widget_show((GTK_WIDGET((*record)->window)));
+  show_now(**record);
   return {};
 }
 
@@ -304,6 +310,7 @@ Result<void> GtkBackend::restore_window(WindowId window) {
 Result<void> GtkBackend::bring_window_to_front(WindowId window) {
   auto record = usable(window);
   if (!record) return record.error();
+  show_now(**record);
   gtk_window_present((*record)->window);
   gtk_widget_grab_focus(GTK_WIDGET((*record)->view));
   return {};

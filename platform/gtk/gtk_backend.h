@@ -39,6 +39,8 @@ struct ViewRecord {
   bool fullscreen = false;
   bool iconic = false;
   bool closed = false;
+  // The window is meant to be visible but waits for its first page (see show_when_ready).
+  bool show_pending = false;
   // The main-frame address the navigation filter decided for the load under way, and its answer,
   // so one load is decided once (at its response, or at its failure when none came).
   std::optional<std::string> decided_address;

@@ -16,7 +16,7 @@ WindowPlacement read_placement(const ViewRecord& record) {
   placement.height = static_cast<std::uint32_t>(std::max(height, 0));
   placement.maximized = record.maximized;
   placement.fullscreen = record.fullscreen;
-  placement.visible = gtk_widget_get_visible(GTK_WIDGET(record.window));
+  placement.visible = record.show_pending || gtk_widget_get_visible(GTK_WIDGET(record.window));
   placement.decorated = gtk_window_get_decorated(record.window);
   return placement;
 }
@@ -64,9 +64,11 @@ void apply_placement(ViewRecord& record, const WindowPlacement& placement) {
   } else {
     gtk_window_unfullscreen(record.window);
   }
+  // A window still waiting for its first page is shown when that page is ready.
   if (placement.visible) {
-    gtk_widget_show(GTK_WIDGET(record.window));
+    if (!record.show_pending) gtk_widget_show(GTK_WIDGET(record.window));
   } else {
+    record.show_pending = false;
     gtk_widget_hide(GTK_WIDGET(record.window));
   }
 }

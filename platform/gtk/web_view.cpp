@@ -102,6 +102,7 @@ bool decide_main_frame_load(ViewRecord& record, const char* engine_uri) {
 
 void handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& record = *static_cast<ViewRecord*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) show_now(record);
   // A committed load is no longer held up by the page before it.
   if (event == WEBKIT_LOAD_COMMITTED) record.pending_load.reset();
   // One main-frame load has run its course: the next one is decided afresh.
@@ -130,6 +131,7 @@ gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean handle_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                             gpointer data) {
   auto& record = *static_cast<ViewRecord*>(data);
+  show_now(record);
   if (!record.settings.navigation_filter) return FALSE;
   // Our own refusal (or a load turned into a download) and loads that were merely stopped need no
   // decision and no error page.
@@ -207,7 +209,33 @@ GObjectPtr<WebKitSettings> make_settings(const GtkBackend& backend,
   return made;
 }
 
+struct FirstShow {
+  GtkBackend* backend;
+  WindowId window;
+};
+
+gboolean handle_first_show_deadline(gpointer data) {
+  std::unique_ptr<FirstShow> first(static_cast<FirstShow*>(data));
+  if (ViewRecord* record = first->backend->find_view(first->window)) show_now(*record);
+  return G_SOURCE_REMOVE;
+}
+
+// How long a window waits for its first page before it is shown with its background alone.
+constexpr guint FIRST_SHOW_DEADLINE_MS = 1000;
+
 }  // namespace
+
+void show_when_ready(ViewRecord& record) {
+  record.show_pending = true;
+  g_timeout_add(FIRST_SHOW_DEADLINE_MS, handle_first_show_deadline,
+                new FirstShow{record.backend, record.id});
+}
+
+void show_now(ViewRecord& record) {
+  if (!record.show_pending) return;
+  record.show_pending = false;
+  gtk_widget_show(GTK_WIDGET(record.window));
+}
 
 void build_window(GtkBackend& backend, ViewRecord& record) {
   const WebViewWindowSettings& settings = record.settings;

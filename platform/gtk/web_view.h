@@ -11,6 +11,14 @@ namespace platform::gtk {
 // with the record as user data, and leaves both hidden. UI thread.
 void build_window(GtkBackend& backend, ViewRecord& record);
 
+// Shows the window once its first page can be drawn: when the load under way commits or fails, or
+// after a second, whichever comes first; the window's own background stands in until the page
+// draws. Until then a first draw would wait on a page process still starting. UI thread.
+void show_when_ready(ViewRecord& record);
+
+// Shows a window at once, ending the wait of show_when_ready. UI thread.
+void show_now(ViewRecord& record);
+
 // The drag-strip commands: start dragging and the maximise toggle.
 void register_window_commands(GtkBackend& backend, PlatformCommandRegistry& registry);
 
