@@ -1,5 +1,6 @@
 """Measures inside the sandbox (see run.sh): start-up time to the bootstrap page's first probe,
-summed PSS of every process of the program one second later, and command round trips per second.
+summed PSS of every process of the program one second later, the time a second start takes to hand
+over and exit, command round trips per second, and what 10,000 mixed commands leave behind.
 
 The signal that the page has loaded is the same for all three programs: the unmodified bootstrap
 page, once its script has run, probes the cloud host, which resolves to loopback here; a listener
@@ -18,11 +19,15 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(ROOT / "tests/e2e/hosted_app"))
+sys.path.insert(0, str(ROOT / "tests/e2e"))
 from server import HostedApp  # noqa: E402
+from harness import NotificationDaemon  # noqa: E402
 
-RUNS = 7  # medians of seven: a single slow start (the engine's occasional stall) moves nothing
+RUNS = 15  # start-ups and command rates: medians (and the start-up's 90th percentile) of fifteen
 PORT = 8899  # the development origin the grants admit, so the command page may call get_server
 PAGE_URL = f"http://127.0.0.1:{PORT}/index.html"
+GROWTH_KEYS = ("memory_growth_mib_10k_commands", "fd_growth_10k_commands",
+               "thread_growth_10k_commands")
 
 
 class ProbeListener:
@@ -127,6 +132,8 @@ def commands(profile):
 
 
 def measure_start(listener, name):
+    """Start-up in ms, PSS in MiB one second later and, for the program, the milliseconds a second
+    start takes from its exec to its exit after handing over to the running one."""
     root, env = fresh_env()
     command = commands(root / "profile")[name]
     started = time.monotonic()
@@ -134,7 +141,66 @@ def measure_start(listener, name):
     try:
         loaded = listener.first_after(started, 60)
         time.sleep(1)
-        return (loaded - started) * 1000, pss_mib(process.pid)
+        memory = pss_mib(process.pid)
+        second = None
+        if name == "tavik":
+            second_started = time.monotonic()
+            start(command, env).wait(60)
+            second = (time.monotonic() - second_started) * 1000
+        return (loaded - started) * 1000, memory, second
+    finally:
+        stop(process)
+        subprocess.run(["rm", "-rf", str(root)])
+
+
+def process_counts(pid):
+    """Open file descriptors and threads of one process."""
+    fds = len(os.listdir(f"/proc/{pid}/fd"))
+    status = pathlib.Path(f"/proc/{pid}/status").read_text()
+    threads = int(next(line.split()[1] for line in status.splitlines()
+                       if line.startswith("Threads:")))
+    return fds, threads
+
+
+def press_zoom_keys(window, done):
+    """Steps the zoom in and out on the menu's accelerators until `done` is set."""
+    subprocess.run(["xdotool", "mousemove", "680", "430"], check=False)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+    while not done.is_set():
+        subprocess.run(["xdotool", "key", "--delay", "20", "ctrl+i", "ctrl+o"], check=False)
+
+
+def measure_growth(app):
+    """PSS (MiB) of all the program's processes and the UI process's descriptors and threads
+    gained over 10,000 mixed commands from the page, after a warm-up of 1,000."""
+    root, env = fresh_env()
+    env["TAVIK_DEV_URL"] = f"http://127.0.0.1:{PORT}/memory.html"
+    process = start([os.environ["TAVIK_BINARY"]], env)
+    try:
+        app.wait_report("menu_ready", 60)
+        window = None
+        deadline = time.monotonic() + 30
+        while not window and time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^타빅$"],
+                                   capture_output=True, text=True).stdout.split()
+            window = found[0] if found else None
+        samples = []
+        for round_number in (0, 1):
+            done = threading.Event()
+            keys = threading.Thread(target=press_zoom_keys, args=(window, done))
+            if window:
+                keys.start()
+            app.set_flag(f"round{round_number}")
+            try:
+                app.wait_report(f"done{round_number}", 600)
+            finally:
+                done.set()
+                if window:
+                    keys.join()
+            time.sleep(2)  # let the last notices and downloads' bookkeeping settle
+            samples.append((pss_mib(process.pid), *process_counts(process.pid)))
+        (memory_before, fds_before, threads_before), (memory_after, fds_after, threads_after) = samples
+        return memory_after - memory_before, fds_after - fds_before, threads_after - threads_before
     finally:
         stop(process)
         subprocess.run(["rm", "-rf", str(root)])
@@ -170,7 +236,13 @@ def main():
     (pages / "index.html").write_bytes((ROOT / "boot/index.html").read_bytes())
     import server
     server.PAGES = pages
-    (pages / "ipc.html").write_bytes((HERE / "ipc.html").read_bytes())
+    for page in ("ipc.html", "memory.html"):
+        (pages / page).write_bytes((HERE / page).read_bytes())
+    NotificationDaemon()  # the notices of the memory run go to it
+    if sys.argv[1:] == ["growth"]:  # only the growth run, while hunting a leak
+        for name, value in zip(GROWTH_KEYS, measure_growth(app)):
+            print(f"{name}: {value:.2f}", flush=True)
+        return
     listener = ProbeListener()
 
     results = {"tavik": [], "floor": [], "chromium": []}
@@ -183,18 +255,28 @@ def main():
 
     startup = {name: median(name, 0) for name in results}
     memory = {name: median(name, 1) for name in results}
+    starts = [run[0] for run in results["tavik"]]
+    tail = statistics.quantiles(starts, n=10, method="inclusive")[8]
+    second_start = median("tavik", 2)
     rates = {"tavik": [], "floor": []}
-    for _ in range(5):
+    for _ in range(RUNS):
         for name in rates:  # interleaved like the start-ups
             rates[name].append(measure_ipc(app, name))
     ipc = statistics.median(rates["tavik"])
     ipc_bare = statistics.median(rates["floor"])
+    memory_growth, fd_growth, thread_growth = measure_growth(app)
     lines = [
         ("startup_ms", startup["tavik"]),
         ("startup_ms_floor", startup["floor"]),
         ("startup_ms_chromium", startup["chromium"]),
         ("startup_ratio_floor", startup["tavik"] / startup["floor"]),
         ("startup_ratio_chromium", startup["tavik"] / startup["chromium"]),
+        ("startup_ms_p90", tail),
+        ("startup_tail_ratio", tail / startup["tavik"]),
+        ("startup_ms_min", min(starts)),
+        ("startup_ms_max", max(starts)),
+        ("second_start_ms", second_start),
+        ("second_start_ratio", second_start / startup["floor"]),
         ("memory_pss_mib", memory["tavik"]),
         ("memory_pss_mib_floor", memory["floor"]),
         ("memory_pss_mib_chromium", memory["chromium"]),
@@ -203,6 +285,7 @@ def main():
         ("ipc_calls_per_s", ipc),
         ("ipc_calls_per_s_bare", ipc_bare),
         ("ipc_ratio_bare", ipc / ipc_bare),
+        *zip(GROWTH_KEYS, (memory_growth, fd_growth, thread_growth)),
     ]
     for name, value in lines:
         print(f"{name}: {value:.2f}", flush=True)

@@ -3,6 +3,7 @@
 # engine's floor (bench/startup/floor.cpp) and Debian's chromium --app, in one run under one Xvfb
 # and one network namespace with loopback only. Prints `name: value` lines.
 # BUILD_DIR names the build holding src/tavik and bench/startup/startup_floor (default build/bench).
+# `run.sh growth` measures only what 10,000 commands leave behind.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -16,5 +17,5 @@ if [ ! -x "$TAVIK_BINARY" ] || [ ! -x "$TAVIK_FLOOR_BINARY" ]; then
 fi
 # Only the result lines reach standard output (helpers on the session bus talk there too).
 export NO_AT_BRIDGE=1
-"$root/tests/e2e/sandbox.sh" --host tavik.app -- /usr/bin/python3 "$here/measure.py" 2>/dev/null |
+"$root/tests/e2e/sandbox.sh" --host tavik.app -- /usr/bin/python3 "$here/measure.py" "$@" 2>/dev/null |
   grep -E '^[a-z_]+: ' || true
