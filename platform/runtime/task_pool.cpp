@@ -10,6 +10,8 @@ struct TaskPool::Shared {
   std::condition_variable wake;
   std::deque<Task> queue;
   std::size_t threads = 0;
+  // Threads that will take a queued task without being started: those waiting, including one
+  // woken but not yet scheduled, and those being started. Each takes one task off the queue.
   std::size_t idle = 0;
   std::uint64_t started = 0;
   bool stopping = false;
@@ -36,8 +38,12 @@ std::uint64_t TaskPool::start(Task task) {
     std::lock_guard lock(shared_->mutex);
     shared_->queue.push_back(std::move(task));
     number = ++shared_->started;
-    if (shared_->idle == 0 && shared_->threads < MAX_THREADS) {
+    // Every queued task beyond the threads that are free needs a thread of its own: a woken
+    // thread stays free until it takes a task, so counting it as busy would leave this one
+    // waiting behind another.
+    if (shared_->queue.size() > shared_->idle && shared_->threads < MAX_THREADS) {
       ++shared_->threads;
+      ++shared_->idle;
       new_thread = true;
     }
     shared_->wake.notify_one();
@@ -53,9 +59,9 @@ std::uint64_t TaskPool::start(Task task) {
 namespace {
 
 void worker_loop(const std::shared_ptr<TaskPool::Shared>& shared) {
+  // The thread was counted free when it was started.
   std::unique_lock lock(shared->mutex);
   for (;;) {
-    ++shared->idle;
     shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
     --shared->idle;
     if (shared->queue.empty()) break;  // stopping with nothing left
@@ -65,6 +71,7 @@ void worker_loop(const std::shared_ptr<TaskPool::Shared>& shared) {
     task();
     task = Task();  // release what the task held before taking the lock again
     lock.lock();
+    ++shared->idle;
   }
   --shared->threads;
 }

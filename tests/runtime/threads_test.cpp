@@ -6,6 +6,7 @@
 #include <latch>
 
 #include "platform/runtime/command_request.h"
+#include "platform/runtime/task_pool.h"
 #include "runtime_fixture.h"
 
 namespace platform::testing {
@@ -45,6 +46,34 @@ TEST(CommandTasks, RunAtTheSameTimeNeverAwaited) {
   });
   EXPECT_EQ(first_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(second_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(CommandTasks, TwoTasksGetTwoThreadsWhenOneThreadWaits) {
+  // A pool whose only thread has just gone back to waiting: the first of two new tasks wakes it,
+  // and the second needs a thread of its own even before the woken one has taken its task.
+  // Repeated on fresh pools so the moment between waking and taking is hit.
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    TaskPool pool;
+    std::promise<void> warmed;
+    pool.start([&] { warmed.set_value(); });
+    warmed.get_future().wait();
+    auto both_started = std::make_shared<std::latch>(2);
+    auto first_done = std::make_shared<std::promise<void>>();
+    auto second_done = std::make_shared<std::promise<void>>();
+    pool.start([both_started, first_done] {
+      both_started->arrive_and_wait();
+      first_done->set_value();
+    });
+    pool.start([both_started, second_done] {
+      both_started->arrive_and_wait();
+      second_done->set_value();
+    });
+    ASSERT_EQ(first_done->get_future().wait_for(std::chrono::seconds(10)),
+              std::future_status::ready);
+    ASSERT_EQ(second_done->get_future().wait_for(std::chrono::seconds(10)),
+              std::future_status::ready);
+  }
 }
 
 }  // namespace
