@@ -54,22 +54,27 @@ bool handle_navigation(const platform::AppHandle& app, const std::optional<DevOr
                        const platform::ParsedAddress& target) {
   if (is_allowed_in_app(app, target)) return true;
   // During development every scheme on the development host and port stays in the window.
-  if (dev_origin && target.has_host() && target.hostname() == dev_origin->host &&
-      platform::address_port_or_default(target) == dev_origin->port) {
-    return true;
-  }
+  return dev_origin && target.has_host() && target.hostname() == dev_origin->host &&
+         platform::address_port_or_default(target) == dev_origin->port;
+}
+
+void handle_refused_navigation(const platform::AppHandle& app,
+                               const platform::ParsedAddress& target) {
   if (is_handed_to_system(target.href())) {
     (void)platform::hand_to_system_handler(app, target.href());
   }
-  return false;
 }
 
 platform::NavigationFilter main_navigation_filter(const platform::AppHandle& app,
                                                   std::optional<DevOrigin> dev_origin) {
-  return [app = platform::share_app_handle(app),
-          dev_origin = std::move(dev_origin)](const platform::ParsedAddress& target) {
-    return handle_navigation(app, dev_origin, target);
-  };
+  auto shared = platform::share_app_handle(app);
+  return platform::NavigationFilter{
+      [shared, dev_origin = std::move(dev_origin)](const platform::ParsedAddress& target) {
+        return handle_navigation(shared, dev_origin, target);
+      },
+      [shared](const platform::ParsedAddress& target) {
+        handle_refused_navigation(shared, target);
+      }};
 }
 
 }  // namespace tavik

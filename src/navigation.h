@@ -40,13 +40,18 @@ bool is_sign_in_host(std::string_view host);
 // the remembered company server's origin. Any thread (reads CustomServer under its lock).
 bool is_allowed_in_app(const platform::AppHandle& app, const platform::ParsedAddress& address);
 
-// Navigation filter of window "main" (UI thread): true loads `target`. Besides is_allowed_in_app,
-// any scheme on the development host and port is let through. A refused http, https or mailto
-// address is handed to the system's default handler.
+// Navigation filter of window "main", its decision (UI thread): true loads `target`. Besides
+// is_allowed_in_app, any scheme on the development host and port is let through. No effect of its
+// own: the platform decides before the navigation sends anything and hands a refusal on later.
 bool handle_navigation(const platform::AppHandle& app, const std::optional<DevOrigin>& dev_origin,
                        const platform::ParsedAddress& target);
 
-// The filter installed on window "main": handle_navigation with its own copies of both values.
+// Navigation filter of window "main", after a refusal took hold (UI thread): a refused http,
+// https or mailto address is handed to the system's default handler; any other to nobody.
+void handle_refused_navigation(const platform::AppHandle& app,
+                               const platform::ParsedAddress& target);
+
+// The filter installed on window "main": both steps, with their own copies of both values.
 platform::NavigationFilter main_navigation_filter(const platform::AppHandle& app,
                                                   std::optional<DevOrigin> dev_origin);
 

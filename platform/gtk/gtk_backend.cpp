@@ -10,7 +10,9 @@
 #include "platform/gtk/drawing_path.h"
 #include "platform/gtk/engine_sandbox.h"
 #include "platform/gtk/local_address.h"
+#include "platform/gtk/web_extension/request_rules.h"
 #include "platform/gtk/menu_bar.h"
+#include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/web_view.h"
 #include "platform/gtk/window_icon.h"
@@ -82,6 +84,7 @@ Result<void> GtkBackend::attach(BackendContext context) {
 }
 
 void GtkBackend::register_schemes() {
+  install_navigation_guard(*this);
   register_asset_scheme(*this);
   register_bridge_scheme(*this);
   install_download_routing(*this);
@@ -160,6 +163,7 @@ std::string GtkBackend::canonical(std::string_view engine_text) const {
 
 void GtkBackend::load_canonical(ViewRecord& record, const ParsedAddress& address) {
   const std::string uri = engine_address(local_host_, address);
+  record.program_load = std::string(without_fragment(uri));
   webkit_web_view_load_uri(record.view, uri.c_str());
 }
 
@@ -195,7 +199,6 @@ Result<void> GtkBackend::load_address(WindowId window, const ParsedAddress& addr
   // A page in an endless script loop would keep the new load waiting until the loop ends; end
   // its web process first (the engine starts a new one for the load).
   ViewRecord& target = **record;
-  target.decided_address.reset();
   if (!webkit_web_view_get_is_web_process_responsive(target.view)) {
     webkit_web_view_terminate_web_process(target.view);
     load_canonical(target, address);

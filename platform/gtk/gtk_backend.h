@@ -15,7 +15,9 @@
 
 #include "platform/gtk/app_menu.h"
 #include "platform/gtk/g_ptr.h"
+#include "platform/gtk/navigation_guard.h"
 #include "platform/runtime/backend.h"
+#include "platform/runtime/navigation_hand_off.h"
 
 namespace platform::gtk {
 
@@ -41,10 +43,14 @@ struct ViewRecord {
   bool closed = false;
   // The window is meant to be visible but waits for its first page (see show_when_ready).
   bool show_pending = false;
-  // The main-frame address the navigation filter decided for the load under way, and its answer,
-  // so one load is decided once (at its response, or at its failure when none came).
-  std::optional<std::string> decided_address;
-  bool decided_allowed = false;
+  // Navigations decided at their action, for the page's extension and the refusals it reports.
+  NavigationDecisions decisions;
+  NavigationHandOffLimit hand_offs;
+  bool extension_greeted = false;  // the page's web process extension said it is there
+  // The engine address of the program's own latest load, and of a load repeated because the
+  // page's process had no verdict for it (repeated once only).
+  std::optional<std::string> program_load;
+  std::optional<std::string> retried_address;
   std::optional<PixelImage> overlay;
   // A load asked for by load_address that has not committed yet, numbered so that late checks of
   // an earlier load do nothing; and whether the page has run a script since it was asked for.
@@ -102,6 +108,8 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   // Loads an address given in canonical form into the view (the local origin from the assets).
   void load_canonical(ViewRecord& record, const ParsedAddress& address);
   AppMenu& menu() { return menu_; }
+  // Set once the missing web process extension was reported, so it is reported once.
+  bool extension_missing_reported = false;
   // After load_address on a page that seemed responsive: a page that neither commits the new load
   // nor runs a script within a few seconds is stuck; its web process is ended and the load
   // repeated.

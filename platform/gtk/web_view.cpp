@@ -4,7 +4,6 @@
 
 #include "platform/grants/platform_tables.h"
 #include "platform/gtk/command_bridge.h"
-#include "platform/gtk/local_address.h"
 #include "platform/runtime/command_request.h"
 #include "platform/runtime/page_scripts.h"
 
@@ -73,80 +72,17 @@ gboolean handle_view_event(GtkWidget*, GdkEvent* event, gpointer) {
 // window.open and links to new windows: the engine asks for a new view; there is none.
 GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-bool is_local_from_network(const GtkBackend& backend, const ParsedAddress& address) {
-  return address.scheme() == "http" && address.hostname() == backend.local_host() &&
-         address.port().empty();
-}
-
-// Decides one main-frame load of a window with a navigation filter. The engine tells main-frame
-// loads apart from those of frames only for responses (and for failures, which it reports for the
-// main frame alone), so that is where the filter runs: a frame's loads never reach it.
-// Returns true when the load may go on.
-bool decide_main_frame_load(ViewRecord& record, const char* engine_uri) {
-  GtkBackend& backend = *record.backend;
-  const std::string uri = engine_uri ? engine_uri : "";
-  if (record.decided_address && *record.decided_address == uri) return record.decided_allowed;
-  record.decided_address = uri;
-  record.decided_allowed = false;
-  auto target = parse_address(backend.canonical(uri));
-  if (!target) return false;  // an address we cannot read is not shown
-  if (uri.rfind(std::string(ASSET_SCHEME) + ":", 0) != 0 &&
-      is_local_from_network(backend, *target)) {
-    // The local origin is served from the asset table, never from the network.
-    if (record.settings.navigation_filter(*target)) backend.load_canonical(record, *target);
-    return false;
-  }
-  record.decided_allowed = record.settings.navigation_filter(*target);
-  return record.decided_allowed;
-}
-
 void handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& record = *static_cast<ViewRecord*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) show_now(record);
   // A committed load is no longer held up by the page before it.
   if (event == WEBKIT_LOAD_COMMITTED) record.pending_load.reset();
-  // One main-frame load has run its course: the next one is decided afresh.
-  if (event == WEBKIT_LOAD_FINISHED) record.decided_address.reset();
 }
 
-gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                              WebKitPolicyDecisionType type, gpointer data) {
-  auto& record = *static_cast<ViewRecord*>(data);
-  if (!record.settings.navigation_filter) return FALSE;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    // A new navigation of some frame: the main frame's is decided when its response arrives.
-    return FALSE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-  WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-  if (!decide_main_frame_load(record, webkit_uri_request_get_uri(request))) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
+// A failed first load shows the window too (the filter's own part runs after this one).
+gboolean handle_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  show_now(*static_cast<ViewRecord*>(data));
   return FALSE;
-}
-
-gboolean handle_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
-                            gpointer data) {
-  auto& record = *static_cast<ViewRecord*>(data);
-  show_now(record);
-  if (!record.settings.navigation_filter) return FALSE;
-  // Our own refusal (or a load turned into a download) and loads that were merely stopped need no
-  // decision and no error page.
-  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-    record.decided_address.reset();
-    return TRUE;
-  }
-  // A main-frame load that failed before any response (no route, a scheme the engine cannot
-  // load) still goes through the filter: a refused web or mail address is handed on by it, and
-  // the page stays where it was instead of showing the engine's error page.
-  const bool allowed = decide_main_frame_load(record, failing_uri);
-  record.decided_address.reset();
-  return allowed ? FALSE : TRUE;
 }
 
 GdkRGBA to_gdk(const Rgba& colour) {
@@ -288,9 +224,9 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
   g_signal_connect(record.window, "destroy", G_CALLBACK(handle_destroy), &record);
   g_signal_connect(record.view, "create", G_CALLBACK(handle_create), &record);
   g_signal_connect(record.view, "event", G_CALLBACK(handle_view_event), &record);
-  g_signal_connect(record.view, "decide-policy", G_CALLBACK(handle_decide_policy), &record);
-  g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
   g_signal_connect(record.view, "load-changed", G_CALLBACK(handle_load_changed), &record);
+  g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
+  connect_navigation_guard(record);
 }
 
 // --- Window commands ---

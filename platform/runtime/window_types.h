@@ -29,9 +29,19 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-// Decides one main-frame navigation of a window's web view: true loads it, false cancels it.
-// Called on the UI thread with the target address in canonical form.
-using NavigationFilter = std::function<bool(const ParsedAddress& target)>;
+// The filter of a window's main-frame navigations, in two steps run at different moments (UI
+// thread, target in canonical form):
+// - decide: before anything of the navigation is sent (and again for each redirect target); true
+//   loads it. It has no effect of its own: the platform may ask it about a navigation that turns
+//   out to be a frame's, which is not filtered.
+// - refused: once a refusal of the main frame's navigation has taken hold (nothing was sent, the
+//   page stayed); it hands the address on. Navigations the user did not start reach it only at a
+//   bounded rate (NavigationHandOffLimit).
+struct NavigationFilter {
+  std::function<bool(const ParsedAddress& target)> decide;
+  std::function<void(const ParsedAddress& target)> refused;
+  explicit operator bool() const { return static_cast<bool>(decide); }
+};
 
 enum class DownloadStage : std::uint8_t { started, finished };
 

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "platform/runtime/clock.h"
 #include "platform/runtime/known_folders.h"
+#include "platform/runtime/local_origin.h"
 
 namespace platform::testing {
 namespace {
@@ -192,8 +194,8 @@ Result<void> MemoryBackend::load_address(WindowId window, const ParsedAddress& a
     label = (*record)->settings.label;
   }
   // The engine starts the navigation after the call returns; it passes the navigation filter
-  // like every other main-frame navigation.
-  post_to_ui([this, label, target = std::string(address.href())] { navigate(label, target); });
+  // like every other main-frame navigation. The program's own loads count as the user's.
+  post_to_ui([this, label, target = std::string(address.href())] { navigate(label, target, true); });
   return {};
 }
 
@@ -346,7 +348,8 @@ std::shared_ptr<PageCall> MemoryBackend::send_page_command_raw(PageCommand comma
   return call;
 }
 
-bool MemoryBackend::navigate(std::string_view window_label, std::string_view address) {
+bool MemoryBackend::navigate(std::string_view window_label, std::string_view address,
+                             bool user_gesture, const std::vector<std::string>& redirects) {
   NavigationFilter filter;
   {
     std::lock_guard lock(mutex_);
@@ -354,16 +357,50 @@ bool MemoryBackend::navigate(std::string_view window_label, std::string_view add
     if (record == nullptr) return false;
     filter = record->settings.navigation_filter;
   }
+  std::vector<std::string_view> hops{address};
+  hops.insert(hops.end(), redirects.begin(), redirects.end());
+  std::optional<ParsedAddress> shown;
+  for (const std::string_view hop : hops) {
+    auto target = parse_address(hop);
+    if (!target) return false;
+    // Decided before the request leaves, as the real engine's extension does for each hop.
+    if (filter && !filter.decide(*target)) {
+      bool admitted = false;
+      {
+        std::lock_guard lock(mutex_);
+        WindowRecord* record = find_label(window_label);
+        admitted = record && record->hand_offs.admit(user_gesture, monotonic_now());
+      }
+      if (admitted && filter.refused) filter.refused(*target);
+      return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (WindowRecord* record = find_label(window_label)) record->sent.emplace_back(target->href());
+    shown = std::move(target).value();
+  }
+  std::lock_guard lock(mutex_);
+  if (WindowRecord* record = find_label(window_label)) {
+    record->current_address = std::string(shown->href());
+  }
+  return true;
+}
+
+bool MemoryBackend::navigate_frame(std::string_view window_label, std::string_view address) {
   auto target = parse_address(address);
   if (!target) return false;
-  const bool allowed = !filter || filter(*target);
-  if (allowed) {
-    std::lock_guard lock(mutex_);
-    if (WindowRecord* record = find_label(window_label)) {
-      record->current_address = std::string(target->href());
-    }
+  // The local origin is served by the platform to top-level documents only; its canonical name
+  // is never fetched from the network.
+  const auto local = context_.descriptor ? std::optional(local_page_origin(*context_.descriptor))
+                                         : std::nullopt;
+  if (local && target->scheme() == "http" && target->hostname() == local->hostname() &&
+      target->port().empty()) {
+    return false;
   }
-  return allowed;
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = find_label(window_label);
+  if (record == nullptr) return false;
+  record->sent.emplace_back(target->href());
+  return true;
 }
 
 std::pair<bool, DownloadEvent> MemoryBackend::start_download(std::string_view window_label,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/runtime/backend.h"
+#include "platform/runtime/navigation_hand_off.h"
 
 namespace platform::testing {
 
@@ -31,6 +32,8 @@ struct WindowRecord {
   WebViewWindowSettings settings;    // as created (handlers included)
   std::vector<std::string> loads;    // every address handed to load_address, in order
   std::vector<std::string> scripts;  // every script run in the view, in order
+  std::vector<std::string> sent;     // every navigation request that left the view, frames' too
+  NavigationHandOffLimit hand_offs;
   double zoom = 1.0;
   std::string current_address;  // what view_address reports
   bool shown = true;
@@ -111,9 +114,16 @@ class MemoryBackend final : public Backend {
                                               std::string_view caller_address);
   // The same with the raw body text and web-view label.
   std::shared_ptr<PageCall> send_page_command_raw(PageCommand command);
-  // A main-frame navigation of the window's view to `address`: its filter decides; when allowed,
-  // the view shows the address. Returns the filter's answer (true without a filter).
-  bool navigate(std::string_view window_label, std::string_view address);
+  // A main-frame navigation of the window's view to `address`, then through each redirect target
+  // in `redirects`: every address is decided by the filter before it is sent. A refusal sends
+  // nothing more, keeps the page and is handed on (NavigationHandOffLimit applies without a
+  // `user_gesture`); otherwise the view shows the last address. Returns whether it loaded (true
+  // without a filter).
+  bool navigate(std::string_view window_label, std::string_view address, bool user_gesture = false,
+                const std::vector<std::string>& redirects = {});
+  // A navigation of a frame inside the window's page: not filtered, but the local origin's
+  // canonical name is never loaded from the network. Returns whether it was sent.
+  bool navigate_frame(std::string_view window_label, std::string_view address);
   // A download of the window's view starts: the handler (if any) picks the destination. Returns
   // the event after the handler ran and whether the download goes on.
   std::pair<bool, DownloadEvent> start_download(std::string_view window_label,

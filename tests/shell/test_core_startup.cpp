@@ -102,7 +102,7 @@ TEST(SetupShell, StartAddressHomeAndServer) {
     EXPECT_EQ(shell.home(), c.home);
     EXPECT_EQ(shell.server(), c.server);
     // The start address passes window main's own filter.
-    EXPECT_TRUE(main->settings.navigation_filter(main->settings.start_address));
+    EXPECT_TRUE(main->settings.navigation_filter.decide(main->settings.start_address));
     // The file is never repaired or removed at start.
     EXPECT_EQ(shell.read_server_file(), c.server_file);
   }
