@@ -172,6 +172,11 @@ class Session:
     def opened(self):
         return self.opened_file.read_text().splitlines() if self.opened_file.exists() else []
 
+    def wait_opened(self, address, timeout, what):
+        """Waits until the system opener has received `address`."""
+        wait_until(lambda: address in self.opened(), timeout,
+                   f"{what}: {address} to reach the system opener (got {self.opened()})")
+
     def serve(self, port):
         server = HostedApp(port).start()
         self.servers.append(server)

@@ -65,6 +65,9 @@ class HostedApp:
                 if path == "/file.bin":
                     return self.send_body(200, DOWNLOAD, "application/octet-stream",
                                           [("Content-Disposition", 'attachment; filename="report.bin"')])
+                if path == "/redirect":
+                    target = urllib.parse.parse_qs(parsed.query).get("to", [""])[0]
+                    return self.send_body(302, b"", "text/plain", [("Location", target)])
                 if path == "/flag":
                     name = urllib.parse.parse_qs(parsed.query).get("name", [""])[0]
                     with app.lock:
@@ -84,6 +87,13 @@ class HostedApp:
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0") or 0)
                 data = self.rfile.read(length)
+                if urllib.parse.urlsplit(self.path).path == "/app":
+                    # A form posted to the application: shown like a visit.
+                    with app.lock:
+                        app.requests.append((self.path, self.headers.get("Host", "")))
+                        app.lock.notify_all()
+                    return self.send_body(200, (PAGES / "app.html").read_bytes(),
+                                          "text/html; charset=utf-8")
                 if urllib.parse.urlsplit(self.path).path != "/report":
                     return self.send_body(404, b"not found", "text/plain")
                 try:
