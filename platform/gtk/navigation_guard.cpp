@@ -31,10 +31,9 @@ NavigationDecision& decide(ViewRecord& record, std::string_view engine_uri, bool
     const NavigationFilter& filter = record.settings.navigation_filter;
     decision.allowed = !filter || filter.decide(decision.target);
     // The local origin is served from the asset table, never from the network.
-    decision.from_network_local = !starts_with_scheme(engine_uri, ASSET_SCHEME) &&
-                                  decision.target.scheme() == "http" &&
-                                  decision.target.hostname() == backend.local_host() &&
-                                  decision.target.port().empty();
+    decision.from_network_local =
+        !starts_with_scheme(engine_uri, ASSET_SCHEME) && decision.target.scheme() == "http" &&
+        decision.target.hostname() == backend.local_host() && decision.target.port().empty();
   }
   record.decisions.push_back(std::move(decision));
   if (record.decisions.size() > MAX_DECISIONS) record.decisions.pop_front();
@@ -87,14 +86,17 @@ void send_verdict(ViewRecord& record, const NavigationDecision& decision) {
 gboolean check_main_frame_response(ViewRecord& record, WebKitPolicyDecision* policy) {
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(policy);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  const char* uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   if (record.settings.navigation_filter && !record.extension_greeted) {
     // Without the extension nothing was decided before sending; show nothing rather than let the
     // filter be passed by.
     if (!record.backend->extension_missing_reported) {
       record.backend->extension_missing_reported = true;
-      std::fprintf(stderr, "the web process extension did not start (looked in %s): pages of a "
-                   "filtered window are not shown\n", web_extension_folder().c_str());
+      std::fprintf(stderr,
+                   "the web process extension did not start (looked in %s): pages of a "
+                   "filtered window are not shown\n",
+                   web_extension_folder().c_str());
     }
     webkit_policy_decision_ignore(policy);
     return TRUE;
@@ -109,7 +111,8 @@ gboolean check_main_frame_response(ViewRecord& record, WebKitPolicyDecision* pol
 gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* policy,
                               WebKitPolicyDecisionType type, gpointer data) {
   auto& record = *static_cast<ViewRecord*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return check_main_frame_response(record, policy);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return check_main_frame_response(record, policy);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   // Some frame's navigation, or a redirect of one: decided now, before its request exists; only
   // the page's process can tell whether it is the main frame's, and applies the verdict there.
@@ -165,8 +168,8 @@ void handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 void handle_refusing_request(WebKitURISchemeRequest* request, gpointer) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
-                                      "the navigation was refused");
+  GError* error =
+      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "the navigation was refused");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }

@@ -18,9 +18,9 @@ struct ViewRecord;
 
 // One navigation decided at its action.
 struct NavigationDecision {
-  std::string engine_address;  // as the engine requests it, without fragment
-  ParsedAddress target;        // canonical form; empty when it could not be read
-  bool allowed = false;        // the filter's answer (true without a filter)
+  std::string engine_address;       // as the engine requests it, without fragment
+  ParsedAddress target;             // canonical form; empty when it could not be read
+  bool allowed = false;             // the filter's answer (true without a filter)
   bool from_network_local = false;  // the local origin's name: loaded from the assets instead
   bool user_gesture = false;
   bool settled = false;  // the refusal was handed on, or the address loaded anew

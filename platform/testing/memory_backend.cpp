@@ -195,7 +195,8 @@ Result<void> MemoryBackend::load_address(WindowId window, const ParsedAddress& a
   }
   // The engine starts the navigation after the call returns; it passes the navigation filter
   // like every other main-frame navigation. The program's own loads count as the user's.
-  post_to_ui([this, label, target = std::string(address.href())] { navigate(label, target, true); });
+  post_to_ui(
+      [this, label, target = std::string(address.href())] { navigate(label, target, true); });
   return {};
 }
 
@@ -390,8 +391,8 @@ bool MemoryBackend::navigate_frame(std::string_view window_label, std::string_vi
   if (!target) return false;
   // The local origin is served by the platform to top-level documents only; its canonical name
   // is never fetched from the network.
-  const auto local = context_.descriptor ? std::optional(local_page_origin(*context_.descriptor))
-                                         : std::nullopt;
+  const auto local =
+      context_.descriptor ? std::optional(local_page_origin(*context_.descriptor)) : std::nullopt;
   if (local && target->scheme() == "http" && target->hostname() == local->hostname() &&
       target->port().empty()) {
     return false;

@@ -109,11 +109,11 @@ TEST(Lifecycle, NavigationFilterAndDownloadHandlerAreCalledByTheBackend) {
   settings.label = "main";
   settings.start_address = parse_address(TEST_LOCAL_PAGE).value();
   install_navigation_filter(settings, NavigationFilter{[&](const ParsedAddress& target) {
-                                                        asked.emplace_back(target.href());
-                                                        return target.hostname() ==
-                                                               "allowed.example";
-                                                      },
-                                                      {}});
+                                                         asked.emplace_back(target.href());
+                                                         return target.hostname() ==
+                                                                "allowed.example";
+                                                       },
+                                                       {}});
   install_download_handler(settings, [&](DownloadEvent& event) {
     if (event.stage == DownloadStage::started) {
       event.destination = "/downloads/chosen.pdf";

@@ -20,7 +20,8 @@ void expect_navigations(ShellFixture& shell, const std::vector<NavigationCase>& 
   for (const NavigationCase& c : cases) {
     SCOPED_TRACE(c.address);
     const auto before = shell.backend().opened_addresses().size();
-    EXPECT_EQ(shell.backend().navigate("main", c.address), c.allowed);
+    // Each one the user's, so none is held back by the limit on unstarted hand-offs.
+    EXPECT_EQ(shell.backend().navigate("main", c.address, /*user_gesture=*/true), c.allowed);
     const auto opened = shell.backend().opened_addresses();
     if (c.handed) {
       ASSERT_EQ(opened.size(), before + 1);

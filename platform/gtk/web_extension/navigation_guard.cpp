@@ -75,11 +75,12 @@ gboolean handle_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   const char* redirected_from =
       redirected_response ? webkit_uri_response_get_uri(redirected_response) : nullptr;
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* fetch_dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  const char* fetch_dest =
+      headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
   PageState& state = state_of(page);
-  const platform::gtk::RequestFacts facts{
-      uri, page_uri ? page_uri : "", redirected_from ? redirected_from : "",
-      fetch_dest ? fetch_dest : "", state.top_document};
+  const platform::gtk::RequestFacts facts{uri, page_uri ? page_uri : "",
+                                          redirected_from ? redirected_from : "",
+                                          fetch_dest ? fetch_dest : "", state.top_document};
   const RequestAction action = platform::gtk::decide_request(
       local_origin, facts, state.find(std::string(platform::gtk::without_fragment(uri))));
   g_debug("request %s (page %s, top %s, redirected from %s, dest %s): %d", uri,

@@ -18,8 +18,8 @@ std::optional<SplitAddress> split(std::string_view uri) {
   gchar* scheme = nullptr;
   gchar* host = nullptr;
   gint port = -1;
-  if (!g_uri_split(text.c_str(), G_URI_FLAGS_NONE, &scheme, nullptr, &host, &port, nullptr,
-                   nullptr, nullptr, nullptr)) {
+  if (!g_uri_split(text.c_str(), G_URI_FLAGS_NONE, &scheme, nullptr, &host, &port, nullptr, nullptr,
+                   nullptr, nullptr)) {
     return std::nullopt;
   }
   SplitAddress address;

@@ -35,9 +35,9 @@ struct RequestFacts {
 };
 
 enum class RequestAction {
-  send,            // unchanged
-  refuse_main,     // the main frame's own load, refused: rewritten to the refusing scheme
-  cancel,          // any other request that must not be sent
+  send,         // unchanged
+  refuse_main,  // the main frame's own load, refused: rewritten to the refusing scheme
+  cancel,       // any other request that must not be sent
 };
 
 // The address without its fragment, which is never sent and does not change a decision.
