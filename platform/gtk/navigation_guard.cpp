@@ -189,8 +189,12 @@ void install_navigation_guard(GtkBackend& backend) {
   WebKitWebContext* context = backend.web_context();
   const std::string folder = web_extension_folder();
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-  // With the engine's sandbox on, a web process sees only what it is given.
-  webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+  // With the engine's sandbox on, a web process sees only what it is given (and a folder that is
+  // not there would keep it from starting).
+  std::error_code missing;
+  if (std::filesystem::is_directory(folder, missing)) {
+    webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+  }
   const std::string scheme(ASSET_SCHEME);
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(ss)", scheme.c_str(), backend.local_host().c_str()));
