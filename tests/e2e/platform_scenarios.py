@@ -32,6 +32,23 @@ def window_class(window):
     return [word.strip().strip('"') for word in out.split("=", 1)[1].split(",")]
 
 
+def wait_for_extension_loaded(prefix):
+    """Waits until a process (the engine's page process) has mapped the web extension installed
+    under `prefix`: the program found it relative to its own executable."""
+    folder = str(prefix / "lib/tavik/web-extensions") + "/"
+
+    def mapped():
+        for maps in pathlib.Path("/proc").glob("[0-9]*/maps"):
+            try:
+                if folder in maps.read_text(errors="replace"):
+                    return True
+            except OSError:
+                continue
+        return False
+
+    wait_until(mapped, 60, f"a page process to load the web extension from {folder}")
+
+
 def what_the_desktop_finds(env):
     """The entry and icon the desktop's own look-ups find with the given XDG folders."""
     script = ("import json, gi\n"
@@ -48,8 +65,9 @@ def what_the_desktop_finds(env):
 
 
 def installed_desktop_entry():
-    """Installed into a temporary prefix, the program's windows carry the class its desktop entry
-    names, its notices name that entry, and the desktop finds the entry and icon there."""
+    """Installed into a temporary prefix, the program loads its web extension from there, its
+    windows carry the class its desktop entry names, its notices name that entry, and the desktop
+    finds the entry and icon there."""
     with Session("installed_desktop_entry") as s:
         stage = s.root / "stage"
         subprocess.run(["cmake", "--install", str(BUILD), "--prefix", "/usr"], check=True,
@@ -64,7 +82,7 @@ def installed_desktop_entry():
         check(not missing, f"not installed: {missing}")
         built_extensions = sorted(p.name for p in (BUILD / "lib/tavik/web-extensions").glob("*.so"))
         installed_extensions = sorted(p.name for p in (usr / "lib/tavik/web-extensions").glob("*.so"))
-        check(installed_extensions == built_extensions,
+        check(installed_extensions == built_extensions and built_extensions,
               f"web extensions installed {installed_extensions}, built {built_extensions}")
 
         entry = read_entry(entry_path)
@@ -81,6 +99,7 @@ def installed_desktop_entry():
         os.environ["TAVIK_INSTALLED_BINARY"] = str(usr / "bin/tavik")
         s.start(dev_url=NOTICE_PAGE, binary_variable="TAVIK_INSTALLED_BINARY")
         window = s.window()
+        wait_for_extension_loaded(usr)
         check(window_class(window) == [entry["StartupWMClass"]] * 2,
               f"window class {window_class(window)}, entry {entry['StartupWMClass']}")
         check(app.wait_report("notify", 60)["ok"], "notify_msg failed")
@@ -92,7 +111,7 @@ def installed_desktop_entry():
 
 def debian_package():
     """The Debian package holds the install, depends on what the binaries link and on libcurl,
-    and the program unpacked from it starts headless."""
+    and the program unpacked from it starts headless with the web extension unpacked beside it."""
     with Session("debian_package") as s:
         out = s.root / "package"
         subprocess.run(["cpack", "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"),
@@ -111,12 +130,14 @@ def debian_package():
 
         root = s.root / "unpacked"
         subprocess.run(["dpkg-deb", "-x", package, str(root)], check=True)
-        for path in ("usr/bin/tavik", f"usr/share/applications/{ENTRY_ID}",
+        for path in ("usr/bin/tavik", "usr/lib/tavik/web-extensions/libtavik_web_extension.so",
+                     f"usr/share/applications/{ENTRY_ID}",
                      f"usr/share/metainfo/{APP_IDENTIFIER}.metainfo.xml"):
             check((root / path).is_file(), f"{path} is not in the package")
         os.environ["TAVIK_UNPACKED_BINARY"] = str(root / "usr/bin/tavik")
         process = s.start(binary_variable="TAVIK_UNPACKED_BINARY")
         s.window()
+        wait_for_extension_loaded(root / "usr")
         check(process.poll() is None, "the unpacked program ended")
 
 
