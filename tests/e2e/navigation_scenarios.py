@@ -76,6 +76,8 @@ def target_of(case, index):
         return address, address
     if target == "allowed":
         return f"{COMPANY}/app", None
+    if target == "redirect_to_allowed":
+        return f"{APP}/redirect?to={urllib.parse.quote(COMPANY + '/app', safe='')}", None
     if target == "foreign":
         return f"{FOREIGN}/favicon.svg?case={index}", None
     if target == "local_name":
@@ -129,7 +131,7 @@ def run_cases(indexes, refused, local_name):
             outcome = case["outcome"]
             if outcome == "shown":
                 loaded = company.wait_report("app_loaded", 30)
-                check(loaded["href"] == address, f"{what}: the window shows {loaded['href']}")
+                check(loaded["href"] == f"{COMPANY}/app", f"{what}: the window shows {loaded['href']}")
                 continue
             if outcome == "handed_on":
                 handed.append(expected)

@@ -40,6 +40,9 @@ Route route_of(const std::string& target) {
     return {refused, {std::string(COMPANY) + "/app"}, refused};
   }
   if (target == "allowed") return {std::string(COMPANY) + "/app", {}, ""};
+  if (target == "redirect_to_allowed") {
+    return {std::string(COMPANY) + "/redirect", {std::string(COMPANY) + "/app"}, ""};
+  }
   if (target == "foreign") return {"https://foreign.example/frame", {}, ""};
   if (target == "local_name") return {"http://tavik.localhost/index.html", {}, ""};
   ADD_FAILURE() << "unknown target " << target;
