@@ -170,11 +170,11 @@ def press_zoom_keys(window, done):
         subprocess.run(["xdotool", "key", "--delay", "20", "ctrl+i", "ctrl+o"], check=False)
 
 
-def measure_growth(app):
+def measure_growth(app, kinds=""):
     """PSS (MiB) of all the program's processes and the UI process's descriptors and threads
     gained over 10,000 mixed commands from the page, after a warm-up of 1,000."""
     root, env = fresh_env()
-    env["TAVIK_DEV_URL"] = f"http://127.0.0.1:{PORT}/memory.html"
+    env["TAVIK_DEV_URL"] = f"http://127.0.0.1:{PORT}/memory.html" + (f"#kinds={kinds}" if kinds else "")
     process = start([os.environ["TAVIK_BINARY"]], env)
     try:
         app.wait_report("menu_ready", 60)
@@ -239,8 +239,8 @@ def main():
     for page in ("ipc.html", "memory.html"):
         (pages / page).write_bytes((HERE / page).read_bytes())
     NotificationDaemon()  # the notices of the memory run go to it
-    if sys.argv[1:] == ["growth"]:  # only the growth run, while hunting a leak
-        for name, value in zip(GROWTH_KEYS, measure_growth(app)):
+    if sys.argv[1:2] == ["growth"]:  # only the growth run, while hunting a leak: growth [kinds]
+        for name, value in zip(GROWTH_KEYS, measure_growth(app, "".join(sys.argv[2:3]))):
             print(f"{name}: {value:.2f}", flush=True)
         return
     listener = ProbeListener()

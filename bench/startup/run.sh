@@ -3,7 +3,8 @@
 # engine's floor (bench/startup/floor.cpp) and Debian's chromium --app, in one run under one Xvfb
 # and one network namespace with loopback only. Prints `name: value` lines.
 # BUILD_DIR names the build holding src/tavik and bench/startup/startup_floor (default build/bench).
-# `run.sh growth` measures only what 10,000 commands leave behind.
+# `run.sh growth [kinds]` measures only what 10,000 commands (of the kinds named, see memory.html)
+# leave behind.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
