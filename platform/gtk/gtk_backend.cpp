@@ -307,6 +307,9 @@ Result<void> GtkBackend::restore_window(WindowId window) {
   auto record = usable(window);
   if (!record) return record.error();
   gtk_window_deiconify((*record)->window);
+  // Asked of the window manager, which reports it later; a bring_window_to_front right after
+  // this call must already treat the window as restored.
+  (*record)->iconic = false;
   return {};
 }
 
@@ -314,6 +317,14 @@ Result<void> GtkBackend::bring_window_to_front(WindowId window) {
   auto record = usable(window);
   if (!record) return record.error();
   show_now(**record);
+  // gtk_window_present would also de-iconify a minimised window; bringing to the front leaves
+  // it minimised and only raises it, and restoring is restore_window's task.
+  if ((*record)->iconic) {
+    if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET((*record)->window))) {
+      gdk_window_raise(surface);
+    }
+    return {};
+  }
   gtk_window_present((*record)->window);
   gtk_widget_grab_focus(GTK_WIDGET((*record)->view));
   return {};
