@@ -66,7 +66,16 @@ GrantDecision LiveGrants::enforce_command_grant(std::string_view command,
                                                 std::string_view webview_label,
                                                 std::string_view window_label,
                                                 const ParsedAddress& caller_address) const {
-  const bool local = is_local_caller(caller_address, local_origin_);
+  return enforce_command_grant(command, webview_label, window_label, caller_address,
+                               is_local_caller(caller_address, local_origin_));
+}
+
+GrantDecision LiveGrants::enforce_command_grant(std::string_view command,
+                                                std::string_view webview_label,
+                                                std::string_view window_label,
+                                                const ParsedAddress& caller_address,
+                                                bool caller_is_local) const {
+  const bool local = caller_is_local && is_local_caller(caller_address, local_origin_);
   GrantDecision decision;
   std::lock_guard lock(mutex_);
   if (denied_.command_count() != 0 &&

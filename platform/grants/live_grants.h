@@ -39,6 +39,13 @@ class LiveGrants {
   GrantDecision enforce_command_grant(std::string_view command, std::string_view webview_label,
                                       std::string_view window_label,
                                       const ParsedAddress& caller_address) const;
+  // The same with the caller's locality given by whoever attests the caller: a caller that has the
+  // local origin but is not attested local (a network document on that origin) is judged as a
+  // remote caller.
+  GrantDecision enforce_command_grant(std::string_view command, std::string_view webview_label,
+                                      std::string_view window_label,
+                                      const ParsedAddress& caller_address,
+                                      bool caller_is_local) const;
 
   // Adds the grant of one JSON grant document (see parse_grant_document), from any thread: for
   // every command its permissions allow, one entry for the local pages (unless "local" is false)

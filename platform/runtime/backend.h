@@ -19,6 +19,7 @@
 #include "platform/base/pixel_image.h"
 #include "platform/base/result.h"
 #include "platform/runtime/handlers.h"
+#include "platform/runtime/page_input.h"
 #include "platform/runtime/task.h"
 #include "platform/runtime/window_types.h"
 #include "platform/url/address.h"
@@ -37,6 +38,16 @@ struct PageCommand {
   // The caller's address as the engine attests it: the Origin header on the bridge scheme, or the
   // page's address on the fallback channel (already checked against the view's own address).
   std::string caller_address;
+  // Whether the backend attests the caller as one of its own local pages: a document it served
+  // itself, shown as the top document of its view. Only then does the local origin count as local;
+  // the same origin from anywhere else (a network document, a frame) is judged as a remote caller.
+  bool local_page = false;
+  // For a backend that has not read the body yet (then `body` is unused): reads it once the
+  // request is admitted, never for a refused one. It stops at MAX_COMMAND_BODY_BYTES, does not
+  // block the UI thread, and calls back once on the UI thread with the text or the fault
+  // (BodyFault::too_large) that stopped it.
+  using BodyDone = std::function<void(std::string body, BodyFault fault)>;
+  std::function<void(BodyDone done)> read_body;
   // Sends the answer to the page. Called exactly once, on the UI thread.
   std::function<void(Result<nlohmann::json> answer)> reply;
 };

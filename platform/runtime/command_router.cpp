@@ -4,6 +4,8 @@
 
 #include "platform/runtime/app_core.h"
 #include "platform/runtime/command_request.h"
+#include "platform/runtime/local_origin.h"
+#include "platform/runtime/page_input.h"
 
 namespace platform {
 namespace {
@@ -43,46 +45,56 @@ CommandResponder::Reply reply_on_ui(const AppHandle& app,
   };
 }
 
-}  // namespace
+// An admitted command, waiting for its body when the backend reads it after the grant check.
+struct AdmittedCommand {
+  PageCommand command;
+  ParsedAddress caller;
+  CommandResponder responder;
+};
 
-void deliver_page_command(const AppHandle& app, PageCommand command) {
-  AppCore& core = core_of(app);
-  CommandResponder responder(command.command, reply_on_ui(app, std::move(command.reply)));
-
-  // The grant check comes before anything else looks at the request.
-  auto caller = parse_address(command.caller_address);
-  if (!caller) {
-    responder.answer(Error{not_allowed_text(command.command)});
-    return;
-  }
-  const GrantDecision decision = core.grants->enforce_command_grant(
-      command.command, command.webview_label, command.window_label, *caller);
-  if (!decision.admitted) {
-    // A name that no grant lists and no platform handler serves is no command at all: the page
-    // hears that it does not exist, as it would from the application's own handler. A command that
-    // exists but is not granted to this caller is refused as not allowed.
-    const bool known = core.platform_commands.contains(command.command) ||
-                       !core.grants->command_entries(command.command).empty() ||
-                       is_named_by_tables(core.descriptor->permission_tables, command.command);
-    responder.answer(
-        Error{known ? not_allowed_text(command.command) : not_found_text(command.command)});
-    return;
-  }
-
-  nlohmann::json arguments = nlohmann::json::object();
-  if (!command.body.empty()) {
-    arguments = nlohmann::json::parse(command.body, nullptr, /*allow_exceptions=*/false);
-    if (arguments.is_discarded()) {
-      responder.answer(
-          Error{"The arguments of command \"" + command.command + "\" are not valid JSON."});
-      return;
+// The command name as a page may see it in a rejection: a raw NUL written out.
+std::string printable_name(std::string_view command) {
+  std::string out;
+  for (const char c : command) {
+    if (c == '\0') {
+      out += "\\u0000";
+    } else {
+      out.push_back(c);
     }
   }
+  return out;
+}
 
-  CommandRequest request{
-      std::move(command.command),      std::move(arguments), std::move(command.webview_label),
-      std::move(command.window_label), command.window_id,    std::move(caller).value(),
-      share_app_handle(app),           std::move(responder)};
+// Parses the body of an admitted command and hands it to its handler. UI thread.
+void dispatch_admitted(const AppHandle& app, AdmittedCommand admitted, std::string_view body,
+                       BodyFault fault) {
+  AppCore& core = core_of(app);
+  PageCommand& command = admitted.command;
+  if (fault == BodyFault::none && body.size() > MAX_COMMAND_BODY_BYTES)
+    fault = BodyFault::too_large;
+  // A raw NUL is never part of JSON text; it is named as such rather than as a parse error.
+  if (fault == BodyFault::none && body.find('\0') != std::string_view::npos) {
+    fault = BodyFault::has_nul;
+  }
+  nlohmann::json arguments = nlohmann::json::object();
+  if (fault == BodyFault::none && !body.empty()) {
+    BoundedJson parsed = parse_bounded_json(body);
+    fault = parsed.fault;
+    arguments = std::move(parsed.value);
+  }
+  if (fault != BodyFault::none) {
+    admitted.responder.answer(Error{body_fault_text(fault, command.command)});
+    return;
+  }
+
+  CommandRequest request{std::move(command.command),
+                         std::move(arguments),
+                         std::move(command.webview_label),
+                         std::move(command.window_label),
+                         command.window_id,
+                         std::move(admitted.caller),
+                         share_app_handle(app),
+                         std::move(admitted.responder)};
 
   if (is_platform_command(request.command)) {
     auto handler = core.platform_commands.find(request.command);
@@ -99,6 +111,55 @@ void deliver_page_command(const AppHandle& app, PageCommand command) {
     return;
   }
   core.command_handler(std::move(request));
+}
+
+}  // namespace
+
+void deliver_page_command(const AppHandle& app, PageCommand command) {
+  AppCore& core = core_of(app);
+  CommandResponder responder(command.command, reply_on_ui(app, std::move(command.reply)));
+
+  // A command name is compared byte for byte, so one with a NUL names no command; it is refused
+  // here so that no later step can read it cut short at the NUL.
+  if (command.command.find('\0') != std::string::npos) {
+    responder.answer(Error{not_found_text(printable_name(command.command))});
+    return;
+  }
+  // The grant check comes before anything else looks at the request; the body is not read yet.
+  auto caller = parse_address(command.caller_address);
+  if (!caller) {
+    responder.answer(Error{not_allowed_text(command.command)});
+    return;
+  }
+  const bool local = command.local_page && is_local_page_address(*core.descriptor, *caller);
+  const GrantDecision decision = core.grants->enforce_command_grant(
+      command.command, command.webview_label, command.window_label, *caller, local);
+  if (!decision.admitted) {
+    // A name that no grant lists and no platform handler serves is no command at all: the page
+    // hears that it does not exist, as it would from the application's own handler. A command that
+    // exists but is not granted to this caller is refused as not allowed.
+    const bool known = core.platform_commands.contains(command.command) ||
+                       !core.grants->command_entries(command.command).empty() ||
+                       is_named_by_tables(core.descriptor->permission_tables, command.command);
+    responder.answer(
+        Error{known ? not_allowed_text(command.command) : not_found_text(command.command)});
+    return;
+  }
+
+  if (!command.read_body) {
+    std::string body = std::move(command.body);
+    dispatch_admitted(app, {std::move(command), std::move(caller).value(), std::move(responder)},
+                      body, BodyFault::none);
+    return;
+  }
+  auto read_body = std::move(command.read_body);
+  auto admitted = std::make_shared<AdmittedCommand>(
+      AdmittedCommand{std::move(command), std::move(caller).value(), std::move(responder)});
+  std::weak_ptr<AppCore> weak = app.core;
+  read_body([weak, admitted](std::string body, BodyFault fault) {
+    // An application that has ended meanwhile drops the command: its responder says so.
+    if (AppHandle alive{weak.lock()}) dispatch_admitted(alive, std::move(*admitted), body, fault);
+  });
 }
 
 }  // namespace platform

@@ -335,6 +335,8 @@ std::shared_ptr<PageCall> MemoryBackend::send_page_command(std::string_view wind
     if (WindowRecord* record = find_label(window_label)) page.window_id = record->id;
   }
   page.caller_address = std::string(caller_address);
+  // The pages of this backend on the local origin stand for pages it served itself.
+  page.local_page = true;
   return send_page_command_raw(std::move(page));
 }
 

@@ -114,8 +114,94 @@ TEST_F(RouterTest, ArgumentsArriveAsSent) {
   raw.body = "{not json";
   raw.window_label = raw.webview_label = "main";
   raw.caller_address = LOCAL;
+  raw.local_page = true;
   auto bad = runtime.backend->send_page_command_raw(std::move(raw));
   EXPECT_EQ(rejection(*bad), "The arguments of command \"echo\" are not valid JSON.");
+}
+
+// Bodies are bounded before anything is built from them, on every channel.
+TEST_F(RouterTest, BodiesAreBoundedBeforeTheyAreUsed) {
+  struct Case {
+    std::string command;
+    std::string body;
+    const char* expected_rejection;  // "" when echoed
+    const char* comment;
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string within = std::string(64, '[') + std::string(64, ']');
+  const Case cases[] = {
+      {"echo", R"({"items":)" + deep + "}",
+       "The arguments of command \"echo\" nest deeper than 64 levels.", "deep nesting refused"},
+      {"echo", within, "", "nesting at the cap passes"},
+      {"echo", R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})",
+       "", "brackets inside a text do not count"},
+      {"echo", std::string(R"({"a":"x)") + '\0' + R"("})",
+       "The arguments of command \"echo\" contain a NUL character.", "raw NUL in the body"},
+      {"echo", R"({"a":"x\u0000y"})", "", "an escaped NUL inside a text is valid"},
+      {"echo", R"({"a":")" + std::string(MAX_COMMAND_BODY_BYTES, 'x') + R"("})",
+       "The arguments of command \"echo\" are larger than 16 MiB.", "over the size cap"},
+      {std::string("echo") + '\0' + "junk", "{}", "The command \"echo\\u0000junk\" was not found.",
+       "raw NUL in the command name: no prefix of it runs"},
+  };
+  for (const Case& c : cases) {
+    PageCommand raw;
+    raw.command = c.command;
+    raw.body = c.body;
+    raw.window_label = raw.webview_label = "main";
+    raw.caller_address = LOCAL;
+    raw.local_page = true;
+    auto call = runtime.backend->send_page_command_raw(std::move(raw));
+    EXPECT_EQ(rejection(*call), c.expected_rejection) << c.comment;
+    EXPECT_EQ(call->answers, 1) << c.comment;
+  }
+}
+
+// The body is read only for an admitted caller; a refused one is answered without reading it.
+// The local origin is local only when the backend attests that it served the caller itself.
+TEST_F(RouterTest, BodyIsReadOnlyAfterTheGrantCheck) {
+  struct Case {
+    const char* caller;
+    bool local_page;
+    bool admitted;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {LOCAL, true, true, "the backend's own local page"},
+      {LOCAL, false, false, "the local origin from the network is a remote caller"},
+      {"https://granted.example", false, true, "a granted remote origin"},
+      {"https://evil.example", false, false, "an origin without a grant"},
+  };
+  for (const Case& c : cases) {
+    int reads = 0;
+    PageCommand raw;
+    raw.command = "echo";
+    raw.window_label = raw.webview_label = "main";
+    raw.caller_address = c.caller;
+    raw.local_page = c.local_page;
+    raw.read_body = [&reads](PageCommand::BodyDone done) {
+      ++reads;
+      done(R"({"read":true})", BodyFault::none);
+    };
+    auto call = runtime.backend->send_page_command_raw(std::move(raw));
+    EXPECT_EQ(reads, c.admitted ? 1 : 0) << c.comment;
+    EXPECT_EQ(call->answers, 1) << c.comment;
+    if (c.admitted) {
+      ASSERT_TRUE(call->answer && call->answer->ok()) << c.comment;
+      EXPECT_EQ(call->answer->value(), (nlohmann::json{{"read", true}})) << c.comment;
+    } else {
+      EXPECT_EQ(rejection(*call), "The command \"echo\" is not allowed for this page.")
+          << c.comment;
+    }
+  }
+  // A reader that stopped at the cap refuses the command with the size text.
+  PageCommand large;
+  large.command = "echo";
+  large.window_label = large.webview_label = "main";
+  large.caller_address = LOCAL;
+  large.local_page = true;
+  large.read_body = [](PageCommand::BodyDone done) { done({}, BodyFault::too_large); };
+  auto refused = runtime.backend->send_page_command_raw(std::move(large));
+  EXPECT_EQ(rejection(*refused), "The arguments of command \"echo\" are larger than 16 MiB.");
 }
 
 TEST_F(RouterTest, PageHearsExactlyOneAnswer) {
@@ -137,6 +223,7 @@ TEST_F(RouterTest, TaskAnswersReachThePageOnTheUiThread) {
   command.command = "later";
   command.window_label = command.webview_label = "main";
   command.caller_address = LOCAL;
+  command.local_page = true;
   auto call = std::make_shared<PageCall>();
   command.reply = [&, call](Result<nlohmann::json> answer) {
     reply_thread = std::this_thread::get_id();
