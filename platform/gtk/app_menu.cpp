@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace platform::gtk {
 namespace {
@@ -72,6 +73,7 @@ Result<void> AppMenu::append(const nlohmann::json& arguments) {
   if ((*parent)->kind != MenuKind::menu && (*parent)->kind != MenuKind::submenu) {
     return Error{"only a menu or a submenu holds items"};
   }
+  const std::uint64_t parent_number = *number_field(arguments.at("rid"));
   const nlohmann::json items = arguments.value("items", nlohmann::json::array());
   if (!items.is_array()) return Error{"items must be a list of numbers"};
   std::vector<std::uint64_t> numbers;
@@ -79,6 +81,7 @@ Result<void> AppMenu::append(const nlohmann::json& arguments) {
     auto number = number_field(item);
     if (!number || !nodes_.contains(*number)) return Error{"items must name existing entries"};
     if (nodes_.at(*number).kind == MenuKind::menu) return Error{"a menu cannot be an item"};
+    if (holds(*number, parent_number)) return Error{"a menu cannot contain itself"};
     numbers.push_back(*number);
   }
   auto& children = (*parent)->children;
@@ -108,6 +111,46 @@ Result<void> AppMenu::set_as_app_menu(const nlohmann::json& arguments) {
   if ((*node)->kind != MenuKind::menu) return Error{"only a menu can be the application menu"};
   app_menu_ = arguments.at("rid").get<std::uint64_t>();
   return {};
+}
+
+bool AppMenu::holds(std::uint64_t from, std::uint64_t target) const {
+  // Iterative, and each entry visited once: shared submenus cost nothing twice.
+  std::vector<std::uint64_t> pending{from};
+  std::set<std::uint64_t> seen;
+  while (!pending.empty()) {
+    const std::uint64_t number = pending.back();
+    pending.pop_back();
+    if (number == target) return true;
+    if (!seen.insert(number).second) continue;
+    if (const MenuNode* node = find(number)) {
+      pending.insert(pending.end(), node->children.begin(), node->children.end());
+    }
+  }
+  return false;
+}
+
+std::vector<MenuBarLine> AppMenu::menu_bar_lines() const {
+  std::vector<MenuBarLine> lines;
+  const MenuNode* root = app_menu_ ? find(*app_menu_) : nullptr;
+  if (!root) return lines;
+  // Depth first with an explicit stack of (entry, depth), children pushed in reverse so that they
+  // come out in order.
+  std::vector<std::pair<std::uint64_t, int>> pending;
+  const auto push_children = [&](const MenuNode& node, int depth) {
+    for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+      pending.emplace_back(*child, depth);
+    }
+  };
+  push_children(*root, 1);
+  while (!pending.empty() && lines.size() < MAX_MENU_BAR_ENTRIES) {
+    const auto [number, depth] = pending.back();
+    pending.pop_back();
+    const MenuNode* node = find(number);
+    if (!node || node->kind == MenuKind::menu || depth > MAX_MENU_DEPTH) continue;
+    lines.push_back({node, depth});
+    if (node->kind == MenuKind::submenu) push_children(*node, depth + 1);
+  }
+  return lines;
 }
 
 const MenuNode* AppMenu::find(std::uint64_t number) const {

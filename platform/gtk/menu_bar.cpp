@@ -19,30 +19,16 @@ void handle_item_activate(GtkMenuItem*, gpointer data) {
 
 void free_activation(gpointer data, GClosure*) { delete static_cast<ItemActivation*>(data); }
 
-GtkWidget* build_entry(GtkBackend& backend, ViewRecord& record, const MenuNode& node, int depth);
-
-GtkWidget* build_menu(GtkBackend& backend, ViewRecord& record, const MenuNode& node, int depth) {
-  GtkWidget* menu = gtk_menu_new();
-  gtk_menu_set_accel_group(GTK_MENU(menu), record.accelerators.get());
-  for (std::uint64_t child : node.children) {
-    const MenuNode* entry = backend.menu().find(child);
-    if (!entry) continue;
-    if (GtkWidget* widget = build_entry(backend, record, *entry, depth + 1)) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
-    }
-  }
-  return menu;
-}
-
-GtkWidget* build_entry(GtkBackend& backend, ViewRecord& record, const MenuNode& node, int depth) {
-  // A page could make a submenu its own descendant; stop well before that recursion matters.
-  if (depth > 16) return nullptr;
+// The widget of one entry; a submenu gets its (still empty) menu attached.
+GtkWidget* build_entry(GtkBackend& backend, ViewRecord& record, const MenuNode& node) {
   switch (node.kind) {
     case MenuKind::separator:
       return gtk_separator_menu_item_new();
     case MenuKind::submenu: {
       GtkWidget* item = gtk_menu_item_new_with_mnemonic(node.text.c_str());
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(backend, record, node, depth));
+      GtkWidget* menu = gtk_menu_new();
+      gtk_menu_set_accel_group(GTK_MENU(menu), record.accelerators.get());
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
       return item;
     }
     case MenuKind::item: {
@@ -85,15 +71,20 @@ void attach_menu_bar(GtkBackend& backend, ViewRecord& record) {
     gtk_widget_destroy(record.menubar);
     record.menubar = nullptr;
   }
-  const auto app_menu = backend.menu().app_menu();
-  const MenuNode* root = app_menu ? backend.menu().find(*app_menu) : nullptr;
-  if (!root) return;
+  if (!backend.menu().app_menu()) return;
   GtkWidget* bar = gtk_menu_bar_new();
-  for (std::uint64_t child : root->children) {
-    const MenuNode* entry = backend.menu().find(child);
-    if (!entry) continue;
-    if (GtkWidget* widget = build_entry(backend, record, *entry, 1)) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(bar), widget);
+  // The lines come depth first: the shell of depth d is the menu of the last submenu seen at
+  // depth d - 1 (the bar itself for depth 1).
+  std::vector<GtkWidget*> shells{bar};
+  for (const MenuBarLine& line : backend.menu().menu_bar_lines()) {
+    const auto level = static_cast<std::size_t>(line.depth);
+    if (level > shells.size()) continue;  // below a submenu that was not built
+    shells.resize(level);
+    GtkWidget* widget = build_entry(backend, record, *line.node);
+    if (!widget) continue;
+    gtk_menu_shell_append(GTK_MENU_SHELL(shells.back()), widget);
+    if (line.node->kind == MenuKind::submenu) {
+      shells.push_back(gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget)));
     }
   }
   gtk_box_pack_start(record.box, bar, FALSE, FALSE, 0);
