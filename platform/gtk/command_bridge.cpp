@@ -1,5 +1,6 @@
 #include "platform/gtk/command_bridge.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -46,8 +47,26 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason,
 
 // --- The asset scheme ---
 
+// Whether the view is showing, or loading as its top document, one of our local pages. The
+// engine's active address is the main frame's provisional one while it loads, so a main-frame load
+// of a local page passes; a local page asked for by a frame of a foreign page (or as an image, a
+// script of one) finds the foreign page there and is refused.
+bool is_for_local_top_document(const GtkBackend& backend, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* active = view ? webkit_web_view_get_uri(view) : nullptr;
+  return active && is_asset_address(backend.local_host(), active);
+}
+
 void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& backend = *static_cast<GtkBackend*>(data);
+  if (!is_for_local_top_document(backend, request)) {
+    // The engine does not apply frame-refusing headers to this scheme: the local pages are kept out
+    // of foreign pages here, before anything of them is served.
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                                        "local pages are shown only as the top document"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = std::string(ASSET_SCHEME) + "://" + backend.local_host();
   std::string target = uri.substr(0, prefix.size()) == prefix ? uri.substr(prefix.size()) : "";
@@ -77,22 +96,75 @@ void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- The bridge scheme ---
 
-std::string read_body(WebKitURISchemeRequest* request) {
-  std::string body;
+// Whether the view now shows a document the backend served from its asset table, as its top
+// document: only then can a local-origin caller in it be one of our own pages. A local page framed
+// by a foreign page leaves the view showing that foreign page.
+bool shows_local_page(const ViewRecord& record) {
+  return is_asset_address(record.backend->local_host(), record.committed_uri);
+}
+
+// Reads a request body for the runtime, once the request is admitted. The engine may hand the body
+// over as a stream that waits; it is read asynchronously in chunks, so the UI thread never blocks
+// on it, and reading stops at the cap.
+struct BodyReader {
   GObjectPtr<GInputStream> stream;
-  if (GInputStream* raw = webkit_uri_scheme_request_get_http_body(request)) {
-    stream = adopt_object(raw);
-  } else {
-    return body;
+  std::string body;
+  std::array<char, 64 * 1024> chunk{};
+  PageCommand::BodyDone done;
+};
+
+void read_next_chunk(std::unique_ptr<BodyReader> reader);
+
+// UI thread (the default main context).
+void handle_body_chunk(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyReader> reader(static_cast<BodyReader*>(data));
+  GErrorSlot error;
+  const gssize read = g_input_stream_read_finish(reader->stream.get(), result, error.out());
+  if (read < 0) {
+    reader->done({}, BodyFault::unreadable);
+    return;
   }
-  // The engine hands the request body over in memory; reading it does not wait on anything.
-  char buffer[8192];
-  while (true) {
-    const gssize read = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (read <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(read));
+  if (read == 0) {
+    reader->done(std::move(reader->body), BodyFault::none);
+    return;
   }
-  return body;
+  reader->body.append(reader->chunk.data(), static_cast<std::size_t>(read));
+  if (reader->body.size() > MAX_COMMAND_BODY_BYTES) {
+    reader->done({}, BodyFault::too_large);
+    return;
+  }
+  read_next_chunk(std::move(reader));
+}
+
+void read_next_chunk(std::unique_ptr<BodyReader> reader) {
+  GInputStream* stream = reader->stream.get();
+  void* buffer = reader->chunk.data();
+  const std::size_t size = reader->chunk.size();
+  g_input_stream_read_async(stream, buffer, size, G_PRIORITY_DEFAULT, nullptr, handle_body_chunk,
+                            reader.release());
+}
+
+// The body reader of one request: nothing is read until the runtime has admitted the request.
+std::function<void(PageCommand::BodyDone)> body_reader(WebKitURISchemeRequest* request,
+                                                       SoupMessageHeaders* headers) {
+  goffset declared = headers ? soup_message_headers_get_content_length(headers) : 0;
+  auto held = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(ref_object(request));
+  return [held, declared](PageCommand::BodyDone done) {
+    // A declared length over the cap is refused before a byte is read.
+    if (declared > 0 && static_cast<std::uint64_t>(declared) > MAX_COMMAND_BODY_BYTES) {
+      done({}, BodyFault::too_large);
+      return;
+    }
+    GInputStream* raw = webkit_uri_scheme_request_get_http_body(held->get());
+    if (!raw) {
+      done({}, BodyFault::none);
+      return;
+    }
+    auto reader = std::make_unique<BodyReader>();
+    reader->stream = adopt_object(raw);
+    reader->done = std::move(done);
+    read_next_chunk(std::move(reader));
+  };
 }
 
 void handle_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -127,12 +199,16 @@ void handle_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
 
   PageCommand page_command;
   page_command.command = command;
-  page_command.body = read_body(request);
+  page_command.read_body = body_reader(request, headers);
   page_command.webview_label = record->settings.label;
   page_command.window_label = record->settings.label;
   page_command.window_id = record->id;
-  // The engine's Origin header names the calling document (a frame names its own).
+  // The engine's Origin header names the calling document (a frame names its own). Only the asset
+  // scheme's own origin, while the view shows one of our local pages as its top document, is a
+  // local page; "http://<local host>" is a document from the network like any other.
   page_command.caller_address = backend.canonical(origin);
+  page_command.local_page =
+      is_asset_address(backend.local_host(), origin) && shows_local_page(*record);
   auto held = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(ref_object(request));
   page_command.reply = [held, cors](Result<nlohmann::json> answer) {
     if (!*held) return;
@@ -149,11 +225,16 @@ void handle_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- The fallback channel ---
 
+// The whole text of a string property, NUL characters included, so that nothing after a NUL is
+// lost and the runtime sees (and refuses) the NUL itself.
 std::string property_text(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value = adopt_object(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? std::string(text.get()) : std::string();
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(value.get()));
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return data ? std::string(data, size) : std::string();
 }
 
 void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
@@ -172,7 +253,8 @@ gboolean handle_fallback_message(WebKitUserContentManager*, JSCValue* message,
   }
   const std::string command = property_text(message, "command");
   const std::string body = property_text(message, "body");
-  const std::string address = backend.canonical(property_text(message, "address"));
+  const std::string sent_address = property_text(message, "address");
+  const std::string address = backend.canonical(sent_address);
   // The address comes from our own isolated world in the top frame; it is accepted only while it
   // has the origin of what the view itself shows.
   const char* shown = webkit_web_view_get_uri(record.view);
@@ -191,6 +273,8 @@ gboolean handle_fallback_message(WebKitUserContentManager*, JSCValue* message,
   page_command.window_label = record.settings.label;
   page_command.window_id = record.id;
   page_command.caller_address = address;
+  page_command.local_page =
+      is_asset_address(backend.local_host(), sent_address) && shows_local_page(record);
   auto held_reply = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
   auto held_context = std::make_shared<GObjectPtr<JSCContext>>(ref_object(js));
   page_command.reply = [held_reply, held_context](Result<nlohmann::json> answer) {

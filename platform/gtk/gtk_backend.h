@@ -52,6 +52,9 @@ struct ViewRecord {
   std::optional<std::string> program_load;
   std::optional<std::string> retried_address;
   std::optional<PixelImage> overlay;
+  // The address of the top document the view last committed, as the engine reports it: what the
+  // view shows now, not a load that may still fail or be replaced.
+  std::string committed_uri;
   // A load asked for by load_address that has not committed yet, numbered so that late checks of
   // an earlier load do nothing; and whether the page has run a script since it was asked for.
   std::optional<ParsedAddress> pending_load;

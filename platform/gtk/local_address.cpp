@@ -11,15 +11,18 @@ std::string engine_address(std::string_view local_host, const ParsedAddress& add
   return std::string(href);
 }
 
-std::string canonical_address(std::string_view local_host, std::string_view engine_text) {
+bool is_asset_address(std::string_view local_host, std::string_view engine_text) {
   const std::string prefix = std::string(ASSET_SCHEME) + "://" + std::string(local_host);
-  if (engine_text.substr(0, prefix.size()) != prefix) return std::string(engine_text);
+  if (engine_text.substr(0, prefix.size()) != prefix) return false;
   const std::string_view rest = engine_text.substr(prefix.size());
   // Only the host itself: "app-asset://tavik.localhost.evil" or a port must not pass as local.
-  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') {
-    return std::string(engine_text);
-  }
-  return "http://" + std::string(local_host) + std::string(rest);
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::string canonical_address(std::string_view local_host, std::string_view engine_text) {
+  if (!is_asset_address(local_host, engine_text)) return std::string(engine_text);
+  const std::size_t prefix = ASSET_SCHEME.size() + 3 + local_host.size();
+  return "http://" + std::string(local_host) + std::string(engine_text.substr(prefix));
 }
 
 }  // namespace platform::gtk

@@ -18,6 +18,11 @@ inline constexpr std::string_view ASSET_SCHEME = "app-asset";
 // own text.
 std::string engine_address(std::string_view local_host, const ParsedAddress& address);
 
+// Whether `engine_text` is an address (or origin) on the asset scheme at `local_host` itself: a
+// document the backend served from its asset table. Nothing else is ever a local page, not even
+// "http://<local_host>" from the network.
+bool is_asset_address(std::string_view local_host, std::string_view engine_text);
+
 // The canonical form of an address (or an origin) the engine reports: the asset scheme on
 // `local_host` becomes plain http; anything else is returned as given.
 std::string canonical_address(std::string_view local_host, std::string_view engine_text);

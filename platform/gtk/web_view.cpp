@@ -72,11 +72,15 @@ gboolean handle_view_event(GtkWidget*, GdkEvent* event, gpointer) {
 // window.open and links to new windows: the engine asks for a new view; there is none.
 GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void handle_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& record = *static_cast<ViewRecord*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) show_now(record);
-  // A committed load is no longer held up by the page before it.
-  if (event == WEBKIT_LOAD_COMMITTED) record.pending_load.reset();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    show_now(record);
+    // A committed load is no longer held up by the page before it.
+    record.pending_load.reset();
+    const char* uri = webkit_web_view_get_uri(view);
+    record.committed_uri = uri ? uri : "";
+  }
 }
 
 // A failed first load shows the window too (the filter's own part runs after this one).

@@ -87,6 +87,10 @@ LocalPageResponse serve_local_page(const AssetProvider& assets, std::string_view
       response.status = 200;
       response.content_type = "text/html";
       response.headers.emplace_back("Access-Control-Allow-Origin", std::string(allow_origin));
+      // A local page is only ever a top-level document: in a frame of a foreign page it could be
+      // made to run its commands for that page (a click on a hidden form).
+      response.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
+      response.headers.emplace_back("X-Frame-Options", "DENY");
       response.body = std::move(*bytes);
       return response;
     }

@@ -77,7 +77,8 @@ struct LocalPageResponse {
 
 // Answers a request to the local origin. `target` is the request's path with any query and
 // fragment ("/", "/index.html?server=1", "/app"); `allow_origin` is the origin of the window's
-// start address, sent back as Access-Control-Allow-Origin. Every path falls back to
+// start address, sent back as Access-Control-Allow-Origin; the answer also refuses to be framed.
+// Every path falls back to
 // "/index.html"; status 500 only when that too is missing. Any thread.
 [[nodiscard]] LocalPageResponse serve_local_page(const AssetProvider& assets,
                                                  std::string_view target,

@@ -78,15 +78,17 @@ TEST(LocalPageTest, EveryPathOfTheLocalOriginFindsAPage) {
   }
 }
 
-TEST(LocalPageTest, AnswerCarriesTypeAndAllowedOrigin) {
+// The answer names its type and the allowed origin, and refuses to be framed.
+TEST(LocalPageTest, AnswerCarriesTypeAllowedOriginAndNoFraming) {
   const platform::AssetTable table = tavik::embedded_asset_table();
   const platform::LocalPageResponse response =
       platform::serve_local_page(table, "/app?x=1", "http://tavik.localhost");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.content_type, "text/html");
-  ASSERT_EQ(response.headers.size(), 1u);
-  EXPECT_EQ(response.headers[0].first, "Access-Control-Allow-Origin");
-  EXPECT_EQ(response.headers[0].second, "http://tavik.localhost");
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(response.headers, (Headers{{"Access-Control-Allow-Origin", "http://tavik.localhost"},
+                                       {"Content-Security-Policy", "frame-ancestors 'none'"},
+                                       {"X-Frame-Options", "DENY"}}));
   EXPECT_EQ(response.body, table.get_asset("/index.html").value());
 
   // Without a bootstrap page nothing can be found: an error, not an empty page.

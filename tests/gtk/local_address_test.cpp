@@ -30,23 +30,30 @@ TEST(LocalAddress, OnlyTheCanonicalOriginMovesToTheAssetScheme) {
   }
 }
 
+// Only the asset scheme's own host is a page the backend served; it alone is translated.
 TEST(LocalAddress, EngineAddressesComeBackCanonical) {
   struct Case {
     const char* engine;
     const char* canonical;
+    bool served;
   };
   const Case cases[] = {
       {"app-asset://tavik.localhost/index.html?server=1",
-       "http://tavik.localhost/index.html?server=1"},
+       "http://tavik.localhost/index.html?server=1", true},
       // An Origin header has no path.
-      {"app-asset://tavik.localhost", "http://tavik.localhost"},
+      {"app-asset://tavik.localhost", "http://tavik.localhost", true},
       // A host that merely begins with the local name, or another port, stays as it is.
-      {"app-asset://tavik.localhost.evil/", "app-asset://tavik.localhost.evil/"},
-      {"app-asset://tavik.localhost:81/", "app-asset://tavik.localhost:81/"},
-      {"http://127.0.0.1:8899", "http://127.0.0.1:8899"},
-      {"null", "null"},
+      {"app-asset://tavik.localhost.evil/", "app-asset://tavik.localhost.evil/", false},
+      {"app-asset://tavik.localhost:81/", "app-asset://tavik.localhost:81/", false},
+      // The canonical origin arriving from the network is a network document.
+      {"http://tavik.localhost", "http://tavik.localhost", false},
+      {"http://127.0.0.1:8899", "http://127.0.0.1:8899", false},
+      {"null", "null", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(canonical_address(HOST, c.engine), c.canonical) << c.engine;
+  for (const auto& c : cases) {
+    EXPECT_EQ(canonical_address(HOST, c.engine), c.canonical) << c.engine;
+    EXPECT_EQ(is_asset_address(HOST, c.engine), c.served) << c.engine;
+  }
 }
 
 }  // namespace
