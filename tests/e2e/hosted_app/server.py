@@ -22,7 +22,8 @@ FAVICON = (b'<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">'
 DOWNLOAD = bytes(range(256)) * 64
 
 # Pages served with a content-security policy that keeps fetch to their own origin.
-CSP_PAGES = {"/csp.html": "default-src 'self' 'unsafe-inline'"}
+CSP_PAGES = {"/csp.html": "default-src 'self' 'unsafe-inline'",
+             "/boundary_nul.html": "default-src 'self' 'unsafe-inline'"}
 
 
 class HostedApp:
