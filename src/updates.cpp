@@ -52,18 +52,22 @@ platform::UpdateSettings update_settings_of(const platform::AppHandle& app) {
   return settings;
 }
 
-platform::Result<std::optional<platform::UpdateOffer>> find_update(const platform::AppHandle& app) {
+platform::Result<std::optional<platform::UpdateOffer>> find_update(
+    const platform::AppHandle& app, const UpdateClientMaker& make_client) {
   if (!platform::is_module_attached(app, platform::UPDATER_MODULE)) {
     platform::fatal("the updater module is not attached");
   }
-  auto client = platform::prepare_update_client(update_settings_of(app));
+  auto client = make_client ? make_client(update_settings_of(app))
+                            : platform::prepare_update_client(update_settings_of(app));
   if (!client) return client.error();
   return platform::look_for_update(*client);
 }
 
-void update_check(platform::CommandRequest request) {
+void update_check(platform::CommandRequest request) { update_check_with(std::move(request), {}); }
+
+void update_check_with(platform::CommandRequest request, const UpdateClientMaker& make_client) {
   const platform::AppHandle app = platform::caller_app_handle(request);
-  auto found = find_update(app);
+  auto found = find_update(app, make_client);
   // Every failure reads as "no update" to the page.
   if (found.ok() && found->has_value()) {
     platform::answer_command(request, nlohmann::json((*found)->new_version));
@@ -73,11 +77,15 @@ void update_check(platform::CommandRequest request) {
 }
 
 void update_install(platform::CommandRequest request) {
+  update_install_with(std::move(request), {});
+}
+
+void update_install_with(platform::CommandRequest request, const UpdateClientMaker& make_client) {
   const platform::AppHandle app = platform::caller_app_handle(request);
   const auto reject = [&request](const platform::Error& error) {
     platform::answer_command(request, platform::Error{platform::describe_update_error(error)});
   };
-  auto found = find_update(app);
+  auto found = find_update(app, make_client);
   if (!found) return reject(found.error());
   if (!found->has_value()) {
     platform::answer_command(request, platform::Error{std::string(NO_UPDATE)});
