@@ -162,7 +162,9 @@ TEST_F(UpdateCommandsServer, AnswersAsThePageSeesThem) {
     const std::string installed =
         app->run([&](auto r) { update_install_with(std::move(r), client_maker()); });
     const bool started = c.install.empty();
-    if (!started) EXPECT_TRUE(installed.starts_with(c.install)) << installed;
+    if (!started) {
+      EXPECT_TRUE(installed.starts_with(c.install)) << installed;
+    }
     EXPECT_EQ(installer_starts_, started ? 1 : 0) << installed;
     EXPECT_EQ(process_ends_, started ? 1 : 0);
     // Since the recorded end returned, the program asked to start anew.
