@@ -2,7 +2,8 @@
 // Any command name, body and caller reach the shell the way the engine hands a page command over:
 // through the backend's delivery hook, the grant check, the body's parsing and the shell's
 // dispatcher with its argument reading. Every call is answered exactly once; only a command that
-// exists can succeed; a caller no grant can name is always refused.
+// exists can succeed; a caller no grant can name is always refused; the bounded body parser agrees
+// with the plain JSON parser on every body it takes.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "descriptor/build_app_descriptor.h"
 #include "platform/runtime/app_builder.h"
 #include "platform/runtime/app_descriptor.h"
+#include "platform/runtime/page_input.h"
 #include "platform/testing/memory_backend.h"
 #include "src/assemble_shell.h"
 #include "src/dispatch_command.h"
@@ -73,8 +75,9 @@ bool is_known_command(std::string_view command) {
 
 }  // namespace
 
-// The first byte picks the caller (or takes the third part as its address) and the window; then
-// come the command name, the body and that caller address, separated.
+// The first byte picks the caller (or takes the third part as its address), the window and whether
+// the backend attests the caller as its own page; then come the command name, the body and that
+// caller address, separated.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Shell& s = shell();
@@ -90,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   command.webview_label = std::string(window);
   command.window_label = std::string(window);
   command.caller_address = std::string(caller);
+  command.local_page = (data[0] & 0x80) == 0;
   auto call = s.backend->send_page_command_raw(std::move(command));
   fuzz::require(s.backend->run_ui_tasks_until([&] { return call->answer.has_value(); }),
                 "every call is answered", parts[0]);
@@ -98,6 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (call->answer->ok()) {
     fuzz::require(is_known_command(parts[0]), "only a command that exists succeeds", parts[0]);
     fuzz::require(caller != UNGRANTABLE_CALLER, "an ungranted caller is refused", parts[0]);
+  }
+
+  const platform::BoundedJson bounded = platform::parse_bounded_json(parts[1]);
+  const auto plain = nlohmann::json::parse(parts[1], nullptr, /*allow_exceptions=*/false);
+  if (bounded.fault == platform::BodyFault::none) {
+    fuzz::require(!plain.is_discarded() && plain == bounded.value, "bounded parse agrees",
+                  parts[1]);
+  } else if (bounded.fault == platform::BodyFault::not_json) {
+    fuzz::require(plain.is_discarded(), "only JSON the plain parser refuses is not JSON", parts[1]);
   }
   return 0;
 }
