@@ -131,7 +131,7 @@ std::optional<platform::ParsedAddress> read_custom_server(const platform::AppHan
 std::optional<platform::ParsedAddress> restore_server(const platform::AppHandle& app) {
   const auto path = server_file_path(app);
   if (!path) return std::nullopt;
-  const auto text = platform::read_text_file(*path);
+  const auto text = platform::read_text_file(*path, SERVER_FILE_CAP);
   if (!text) return std::nullopt;
   auto origin = normalize_server(trim_white_space(*text));
   if (!origin) return std::nullopt;

@@ -2,6 +2,7 @@
 // state CustomServer and in the file "server", restored at start, and the page's three commands.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace tavik {
 
 // The file in shell_data_folder that remembers the server between runs.
 inline constexpr std::string_view SERVER_FILE_NAME = "server";
+// It holds one origin: a longer file is not ours and is read as unreadable.
+inline constexpr std::size_t SERVER_FILE_CAP = 4096;
 
 // Shared state: the remembered company server. When present, `server_origin` is a result of
 // normalize_server (scheme https or http, a host, path "/", a port only when not the default).

@@ -60,7 +60,7 @@ std::optional<double> parse_zoom_text(std::string_view text) {
 void restore_zoom(const platform::AppHandle& app, const platform::Window& main_window) {
   double factor = 1.0;
   if (const auto path = zoom_file_path(app)) {
-    if (const auto text = platform::read_text_file(*path)) {
+    if (const auto text = platform::read_text_file(*path, ZOOM_FILE_CAP)) {
       // The number as read, not the level it matches, so the file decides exactly.
       if (const auto candidate = parse_zoom_text(*text); candidate && matches_a_level(*candidate)) {
         factor = *candidate;

@@ -23,6 +23,8 @@ inline constexpr std::size_t DEFAULT_ZOOM_INDEX = 4;
 inline constexpr double ZOOM_TOLERANCE = 1e-6;
 // The file in shell_data_folder that holds the factor as decimal text.
 inline constexpr std::string_view ZOOM_FILE_NAME = "zoom";
+// It holds one short number: a longer file is not ours and is read as unreadable.
+inline constexpr std::size_t ZOOM_FILE_CAP = 256;
 
 // Shared state, registered by restore_zoom: the factor of window "main".
 struct ZoomLevel {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -49,13 +51,25 @@ std::string temporary_name(const std::filesystem::path& target) {
 
 }  // namespace
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO with no writer returns at once instead of waiting for one. The
+  // checks below then look at what was opened, so nothing can be swapped in between.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return system_error("cannot open", path, errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return system_error("cannot read", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error{"the file " + path.string() + " is not a regular file"};
+  auto too_long = [&] {
+    return Error{"the file " + path.string() + " is longer than " + std::to_string(max_bytes) +
+                 " bytes"};
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return too_long();
   std::string text;
   char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+  // The file may grow after fstat: reading stops one byte past the cap.
+  while (text.size() <= max_bytes) {
+    const std::size_t want = std::min(sizeof buffer, max_bytes + 1 - text.size());
+    const ssize_t got = ::read(file.get(), buffer, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return system_error("cannot read", path, errno);
@@ -63,6 +77,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
+  if (text.size() > max_bytes) return too_long();
   if (!is_valid_utf8(text)) return Error{"the file " + path.string() + " is not valid UTF-8"};
   return text;
 }
@@ -154,6 +169,15 @@ std::optional<std::string> path_leaf_name(const std::filesystem::path& path) {
     }
   }
   return clean;
+}
+
+std::size_t longest_file_name(const std::filesystem::path& folder) {
+  constexpr std::size_t USUAL = 255;
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  // Some file systems report no limit (-1) or a very large one; names longer than the usual limit
+  // are refused elsewhere along the way (archives, copies to other disks).
+  if (longest <= 0 || static_cast<std::size_t>(longest) > USUAL) return USUAL;
+  return static_cast<std::size_t>(longest);
 }
 
 std::filesystem::path temp_folder() {

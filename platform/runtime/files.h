@@ -2,6 +2,7 @@
 // as errors whose text says what failed and why, in the system's words.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,8 +12,13 @@
 
 namespace platform {
 
-// The whole file as text. Fails when it cannot be read or is not valid UTF-8. Any thread.
-[[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path);
+// Files the program reads back are small; a bigger one is not one of them.
+inline constexpr std::size_t DEFAULT_TEXT_FILE_CAP = 64 * 1024;
+
+// The whole file as text. Fails when it is not a regular file (a FIFO, a device or a folder is
+// never waited on), is longer than `max_bytes`, cannot be read or is not valid UTF-8. Any thread.
+[[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path,
+                                                 std::size_t max_bytes = DEFAULT_TEXT_FILE_CAP);
 
 // Replaces the file with `text` whole: a temporary file in the same folder is written, flushed,
 // synced and renamed over the old one, so a reader sees the old text or the new, never a mix.
@@ -38,6 +44,10 @@ std::filesystem::path join_path(const std::filesystem::path& folder, std::string
 // The last component of `path` as UTF-8 text (invalid bytes become U+FFFD), or none when the path
 // has no last component (empty, "/", or ending in "/").
 std::optional<std::string> path_leaf_name(const std::filesystem::path& path);
+
+// The longest file name, in bytes, the file system of `folder` takes (NAME_MAX, 255 on Linux's own
+// file systems; 255 when it cannot tell). Asks the file system, so never on the UI thread.
+std::size_t longest_file_name(const std::filesystem::path& folder);
 
 // The system's temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path temp_folder();

@@ -2,6 +2,7 @@
 #include "platform/runtime/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -54,6 +55,33 @@ TEST_F(FilesTest, ReadRefusesInvalidUtf8AndMissingFiles) {
   EXPECT_FALSE(read_text_file(folder / "none").ok());
   ASSERT_TRUE(write_text_file(path, "한국어").ok());
   EXPECT_EQ(*read_text_file(path), "한국어");
+}
+
+// Only a regular file within the cap is read; a FIFO without a writer answers at once instead of
+// waiting for one, whatever name leads to it.
+TEST_F(FilesTest, ReadTakesOnlyRegularFilesWithinTheCap) {
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder / "fifo", folder / "link-to-fifo");
+  std::ofstream(folder / "exact", std::ios::binary) << std::string(16, 'x');
+  std::ofstream(folder / "over", std::ios::binary) << std::string(17, 'x');
+  std::ofstream(folder / "huge", std::ios::binary) << std::string(DEFAULT_TEXT_FILE_CAP + 1, 'x');
+  struct Case {
+    std::filesystem::path path;
+    std::size_t cap;
+    bool readable;
+  };
+  const Case cases[] = {
+      {folder / "exact", 16, true},
+      {folder / "over", 16, false},
+      {folder / "huge", DEFAULT_TEXT_FILE_CAP, false},
+      {folder / "fifo", 16, false},
+      {folder / "link-to-fifo", 16, false},
+      {"/dev/zero", 16, false},  // a device that never ends
+      {folder, 16, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_text_file(c.path, c.cap).ok(), c.readable) << c.path;
+  }
 }
 
 TEST_F(FilesTest, FolderOperations) {

@@ -147,6 +147,34 @@ TEST_F(WindowStateTest, UnreadableFileIsIgnored) {
   EXPECT_TRUE(parsed->contains("main"));
 }
 
+// A window's entry is taken only when its four numbers fit their fields; one that does not leaves
+// that window as it is created, and never wraps to a number it did not hold.
+TEST(WindowStateFile, NumbersOutsideTheirRangeAreRefused) {
+  struct Case {
+    const char* entry;
+    bool taken;
+  };
+  const Case cases[] = {
+      {R"({"x":-5,"y":7,"width":800,"height":600})", true},
+      {R"({"x":-2147483648,"y":2147483647,"width":4294967295,"height":0})", true},
+      {R"({"x":18446744073709551615,"y":0,"width":800,"height":600})", false},
+      {R"({"x":2147483648,"y":0,"width":800,"height":600})", false},
+      {R"({"x":0,"y":-2147483649,"width":800,"height":600})", false},
+      {R"({"x":0,"y":0,"width":-1,"height":600})", false},
+      {R"({"x":0,"y":0,"width":4294967296,"height":600})", false},
+      {R"({"x":0,"y":0,"width":800.5,"height":600})", false},
+      {R"({"x":0,"y":0,"width":800})", false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_window_state(std::string(R"({"main":)") + c.entry + "}");
+    ASSERT_TRUE(parsed.ok()) << c.entry;
+    EXPECT_EQ(parsed->contains("main"), c.taken) << c.entry;
+  }
+  auto parsed = parse_window_state(R"({"main":{"x":-5,"y":7,"width":800,"height":600}})");
+  EXPECT_EQ(parsed->at("main").x, -5);
+  EXPECT_EQ(parsed->at("main").width, 800u);
+}
+
 TEST(Dialogs, ModuleRegistersUnderItsName) {
   RuntimeApp runtime;
   attach_shell_module(runtime.builder, replace_page_dialogs());

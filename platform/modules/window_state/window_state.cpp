@@ -98,6 +98,32 @@ void save(const AppHandle& app, const WindowStateOptions& options,
   (void)write_text_file(*file, window_state_text(saved));
 }
 
+// `entry[key]` into `field` when it is an integer inside the field's range. Large unsigned
+// numbers are compared as such, so 2^64 - 1 is refused rather than read as -1.
+template <class Field>
+bool read_integer(const nlohmann::json& entry, const char* key, Field& field) {
+  auto found = entry.find(key);
+  if (found == entry.end() || !found->is_number_integer()) return false;
+  if (found->is_number_unsigned()) {
+    const auto value = found->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<Field>::max())) return false;
+    field = static_cast<Field>(value);
+    return true;
+  }
+  const auto value = found->get<std::int64_t>();
+  if (value < static_cast<std::int64_t>(std::numeric_limits<Field>::min()) ||
+      value > static_cast<std::int64_t>(std::numeric_limits<Field>::max())) {
+    return false;
+  }
+  field = static_cast<Field>(value);
+  return true;
+}
+
+void read_flag(const nlohmann::json& entry, const char* key, bool& field) {
+  auto found = entry.find(key);
+  if (found != entry.end() && found->is_boolean()) field = found->get<bool>();
+}
+
 }  // namespace
 
 std::string window_state_text(const SavedPlacements& placements) {
@@ -121,34 +147,21 @@ Result<SavedPlacements> parse_window_state(std::string_view text) {
     return Error{"the window-state file is not a JSON object"};
   }
   SavedPlacements placements;
-  // Not a structured binding: clang 14 cannot capture one in the lambdas below.
   for (const auto& item : document.items()) {
     const nlohmann::json& entry = item.value();
     if (!entry.is_object()) continue;
     WindowPlacement placement;
-    auto integer = [&](const char* key, auto& field) {
-      auto found = entry.find(key);
-      if (found == entry.end() || !found->is_number_integer()) return;
-      using Field = std::remove_reference_t<decltype(field)>;
-      const auto value = found->template get<std::int64_t>();
-      if (value < static_cast<std::int64_t>(std::numeric_limits<Field>::min()) ||
-          value > static_cast<std::int64_t>(std::numeric_limits<Field>::max())) {
-        return;
-      }
-      field = static_cast<Field>(value);
-    };
-    auto flag = [&](const char* key, bool& field) {
-      auto found = entry.find(key);
-      if (found != entry.end() && found->is_boolean()) field = found->template get<bool>();
-    };
-    integer("x", placement.x);
-    integer("y", placement.y);
-    integer("width", placement.width);
-    integer("height", placement.height);
-    flag("maximized", placement.maximized);
-    flag("visible", placement.visible);
-    flag("decorated", placement.decorated);
-    flag("fullscreen", placement.fullscreen);
+    // The four numbers must all be there and fit their fields; otherwise the window keeps the
+    // placement it is created with.
+    const bool numbers = read_integer(entry, "x", placement.x) &&
+                         read_integer(entry, "y", placement.y) &&
+                         read_integer(entry, "width", placement.width) &&
+                         read_integer(entry, "height", placement.height);
+    if (!numbers) continue;
+    read_flag(entry, "maximized", placement.maximized);
+    read_flag(entry, "visible", placement.visible);
+    read_flag(entry, "decorated", placement.decorated);
+    read_flag(entry, "fullscreen", placement.fullscreen);
     placements[item.key()] = placement;
   }
   return placements;
