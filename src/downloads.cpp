@@ -16,9 +16,12 @@ constexpr std::string_view DOWNLOAD_DONE_TITLE = "내려받기 완료";
 constexpr std::string_view DOWNLOAD_DONE_BODY = "— 다운로드 폴더에 저장했어요";
 constexpr std::string_view UNNAMED_FILE = "파일";
 
-// Characters that Windows forbids in file names; the solidus, reverse solidus and colon among them
-// also keep a name from reaching another folder.
-constexpr std::string_view FORBIDDEN_NAME_CHARACTERS = "\"*/:<>?\\|";
+// Characters that Windows forbids in file names, and U+0000, which no file name here can hold; the
+// solidus, reverse solidus and colon among them also keep a name from reaching another folder.
+constexpr std::string_view FORBIDDEN_NAME_CHARACTERS{"\"*/:<>?\\|\0", 10};
+
+// Placing one reservation never needs more tries than there are downloads starting at once.
+constexpr int MAX_RESERVATION_TRIES = 64;
 
 std::shared_ptr<ReservedDownloads> reserved_downloads(const platform::AppHandle& app) {
   if (auto found = platform::find_shared_state<ReservedDownloads>(app)) return found;
@@ -35,54 +38,83 @@ std::string raw_download_name(const platform::AppHandle& app,
   return platform::address_last_segment(event.source);
 }
 
-bool is_reserved(const std::vector<ReservedDownload>& reserved, const std::filesystem::path& path) {
-  return std::any_of(reserved.begin(), reserved.end(),
-                     [&](const ReservedDownload& entry) { return entry.path == path; });
+bool is_reserved(const std::vector<DownloadUnderWay>& under_way,
+                 const std::filesystem::path& path) {
+  return std::any_of(under_way.begin(), under_way.end(),
+                     [&](const DownloadUnderWay& entry) { return entry.path == path; });
 }
 
-// A destination no file and no download under way has, reserved until its download ends. The
-// existence checks run without the lock; the reservation is made only if nobody took the path
-// meanwhile.
-std::filesystem::path reserve_destination(ReservedDownloads& reservations,
-                                          const std::filesystem::path& folder,
-                                          std::string_view name, std::string source) {
-  for (;;) {
-    const auto reserved = platform::copy_shared_value(reservations.reserved);
-    std::filesystem::path path =
-        first_free_path(folder, name, [&](const std::filesystem::path& candidate) {
-          return is_reserved(reserved, candidate) || platform::path_exists(candidate);
-        });
-    auto locked = platform::lock_shared_value(reservations.reserved);
-    if (is_reserved(*locked, path)) continue;
-    locked->push_back(ReservedDownload{path, std::move(source)});
+std::vector<DownloadUnderWay>::iterator find_download(std::vector<DownloadUnderWay>& under_way,
+                                                      std::uint64_t id) {
+  return std::find_if(under_way.begin(), under_way.end(),
+                      [&](const DownloadUnderWay& entry) { return entry.id == id; });
+}
+
+// The start (UI thread): the announcement is taken here, before any response, so a download that
+// fails early still uses it up.
+void start_download(const platform::AppHandle& app, const platform::DownloadEvent& event) {
+  DownloadUnderWay download{event.id, clean_download_name(raw_download_name(app, event)), {}};
+  auto locked = platform::lock_shared_value(reserved_downloads(app)->under_way);
+  locked->push_back(std::move(download));
+}
+
+// A destination no file and no other download under way has, reserved for this download until it
+// ends; none when no free name is left or the download has ended meanwhile. The existence checks
+// run without the lock; the reservation is made only if nobody took the path meanwhile.
+std::optional<std::filesystem::path> reserve_destination(ReservedDownloads& reservations,
+                                                         const std::filesystem::path& folder,
+                                                         const platform::DownloadEvent& event) {
+  const std::uint64_t id = event.id;
+  std::string name;
+  {
+    auto locked = platform::lock_shared_value(reservations.under_way);
+    const auto found = find_download(*locked, id);
+    if (found == locked->end()) return std::nullopt;
+    name = found->name;
+  }
+  const std::size_t longest_on_disk = platform::longest_file_name(folder);
+  const std::size_t longest =
+      longest_on_disk - std::min(longest_on_disk - 1, event.partial_suffix_length);
+  for (int tries = 0; tries < MAX_RESERVATION_TRIES; ++tries) {
+    const auto reserved = platform::copy_shared_value(reservations.under_way);
+    auto path = first_free_path(folder, name, longest, [&](const std::filesystem::path& candidate) {
+      return is_reserved(reserved, candidate) || platform::path_exists(candidate);
+    });
+    if (!path) return std::nullopt;
+    auto locked = platform::lock_shared_value(reservations.under_way);
+    if (is_reserved(*locked, *path)) continue;
+    const auto found = find_download(*locked, id);
+    if (found == locked->end()) return std::nullopt;
+    found->path = *path;
     return path;
   }
+  return std::nullopt;
 }
 
-// The reservation of the download that ended: by its final path, else the oldest from its address.
-void release_destination(ReservedDownloads& reservations, const platform::DownloadEvent& event) {
-  const std::string source(event.source.href());
-  auto locked = platform::lock_shared_value(reservations.reserved);
-  auto found = std::find_if(locked->begin(), locked->end(), [&](const ReservedDownload& entry) {
-    return !event.destination.empty() && entry.path == event.destination;
-  });
-  if (found == locked->end()) {
-    found = std::find_if(locked->begin(), locked->end(),
-                         [&](const ReservedDownload& entry) { return entry.source == source; });
-  }
-  if (found != locked->end()) locked->erase(found);
-}
-
-void start_download(const platform::AppHandle& app, platform::DownloadEvent& event) {
-  const std::string name = clean_download_name(raw_download_name(app, event));
+// The destination stage (a worker thread): every call here may wait on the file system.
+bool choose_destination(const platform::AppHandle& app, platform::DownloadEvent& event) {
   const std::filesystem::path folder =
       platform::resolve_downloads_folder(app).value_or(platform::temp_folder());
-  event.destination =
-      reserve_destination(*reserved_downloads(app), folder, name, std::string(event.source.href()));
+  auto path = reserve_destination(*reserved_downloads(app), folder, event);
+  if (!path) return false;
+  event.destination = std::move(*path);
+  return true;
+}
+
+// UTF-8 text cut to at most `size` bytes without splitting a character.
+std::string_view cut_at_character(std::string_view text, std::size_t size) {
+  if (size >= text.size()) return text;
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  return text.substr(0, size);
 }
 
 void finish_download(const platform::AppHandle& app, const platform::DownloadEvent& event) {
-  release_destination(*reserved_downloads(app), event);
+  {
+    auto locked = platform::lock_shared_value(reserved_downloads(app)->under_way);
+    if (const auto found = find_download(*locked, event.id); found != locked->end()) {
+      locked->erase(found);
+    }
+  }
   if (!event.success) return;
   const std::string file_name =
       platform::path_leaf_name(event.destination).value_or(std::string(UNNAMED_FILE));
@@ -110,26 +142,46 @@ std::string clean_download_name(std::string_view raw) {
   return std::string(name);
 }
 
-std::filesystem::path first_free_path(
-    const std::filesystem::path& folder, std::string_view name,
-    const std::function<bool(const std::filesystem::path&)>& taken) {
-  std::filesystem::path candidate = platform::join_path(folder, name);
+std::string numbered_file_name(std::string_view name, unsigned number, std::size_t longest) {
   const auto dot = name.rfind('.');
   const bool has_extension = dot != std::string_view::npos && dot != 0;
-  const std::string_view stem = has_extension ? name.substr(0, dot) : name;
-  const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
-  for (unsigned long long n = 1; taken(candidate); ++n) {
-    candidate = platform::join_path(
-        folder, std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension));
+  std::string_view stem = has_extension ? name.substr(0, dot) : name;
+  std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
+  const std::string counter = number == 0 ? std::string() : " (" + std::to_string(number) + ")";
+  if (stem.size() + counter.size() + extension.size() > longest) {
+    const std::size_t fixed = counter.size() + extension.size();
+    stem = cut_at_character(stem, fixed < longest ? longest - fixed : 0);
+    // The stem keeps at least one character; an extension that leaves no room for it is cut
+    // with the rest of the name.
+    if (stem.empty()) {
+      stem = cut_at_character(name, longest - std::min(longest, counter.size()));
+      extension = {};
+    }
   }
-  return candidate;
+  return std::string(stem) + counter + std::string(extension);
+}
+
+std::optional<std::filesystem::path> first_free_path(
+    const std::filesystem::path& folder, std::string_view name, std::size_t longest,
+    const std::function<bool(const std::filesystem::path&)>& taken) {
+  for (unsigned number = 0; number <= MAX_NAME_NUMBER; ++number) {
+    std::filesystem::path candidate =
+        platform::join_path(folder, numbered_file_name(name, number, longest));
+    if (!taken(candidate)) return candidate;
+  }
+  return std::nullopt;
 }
 
 bool handle_download(const platform::AppHandle& app, platform::DownloadEvent& event) {
-  if (event.stage == platform::DownloadStage::started) {
-    start_download(app, event);
-  } else {
-    finish_download(app, event);
+  switch (event.stage) {
+    case platform::DownloadStage::started:
+      start_download(app, event);
+      return true;
+    case platform::DownloadStage::destination:
+      return choose_destination(app, event);
+    case platform::DownloadStage::finished:
+      finish_download(app, event);
+      return true;
   }
   return true;
 }

@@ -46,18 +46,8 @@ std::optional<std::filesystem::path> GtkBackend::known_folder(KnownFolder folder
   switch (folder) {
     case KnownFolder::user_data:
       return xdg_data_home(env);
-    case KnownFolder::downloads: {
-      if (auto configured = xdg_download_dir(env)) return configured;
-      if (auto home = env("HOME"); home && !home->empty()) {
-        std::error_code error;
-        const std::filesystem::path downloads = std::filesystem::path(*home) / "Downloads";
-        if (std::filesystem::is_directory(downloads, error)) return downloads;
-      }
-      std::error_code error;
-      auto temp = std::filesystem::temp_directory_path(error);
-      if (error) return std::nullopt;
-      return temp;
-    }
+    case KnownFolder::downloads:
+      return desktop_downloads_folder(env);
   }
   return std::nullopt;
 }

@@ -54,8 +54,10 @@ std::optional<std::filesystem::path> resolve_app_data_folder(const AppHandle& ap
 
 std::optional<std::filesystem::path> resolve_downloads_folder(const AppHandle& app) {
   AppCore& core = core_of(app);
+  // A configured folder may not exist before the desktop's first login; a download must not be
+  // lost for that.
   if (auto folder = core.backend->known_folder(KnownFolder::downloads);
-      folder && !folder->empty()) {
+      folder && !folder->empty() && make_directories(*folder).ok()) {
     return folder;
   }
   auto home = read_env_setting("HOME");

@@ -72,8 +72,10 @@ bool add_shared_state_at_run_time(const AppHandle& app, T value) {
 // folder cannot be obtained. Nothing is created. Any thread.
 std::optional<std::filesystem::path> resolve_app_data_folder(const AppHandle& app);
 
-// The user's Downloads folder: the XDG download directory, else $HOME/Downloads when it exists,
-// else none (callers then fall back to temp_folder). Nothing is created. Any thread.
+// The user's Downloads folder: the one the desktop names (the XDG download directory), created
+// when it does not exist yet since the user chose it; when there is none or it cannot be made,
+// $HOME/Downloads when it exists; else none (callers then fall back to temp_folder). Touches the
+// file system, so never on the UI thread.
 std::optional<std::filesystem::path> resolve_downloads_folder(const AppHandle& app);
 
 // --- Life of the application --------------------------------------------------------------------

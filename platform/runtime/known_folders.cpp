@@ -76,6 +76,16 @@ std::optional<std::filesystem::path> xdg_download_dir(const EnvironmentReader& e
   return found;
 }
 
+std::filesystem::path desktop_downloads_folder(const EnvironmentReader& env) {
+  if (auto configured = xdg_download_dir(env)) return *configured;
+  if (auto home_dir = home(env)) {
+    std::error_code error;
+    std::filesystem::path downloads = *home_dir / "Downloads";
+    if (std::filesystem::is_directory(downloads, error)) return downloads;
+  }
+  return temp_folder();
+}
+
 EnvironmentReader process_environment() {
   return [](std::string_view name) { return read_env_setting(name); };
 }

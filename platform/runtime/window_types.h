@@ -1,6 +1,7 @@
 // Plain records shared by the window operations, the backend and the modules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,18 +44,27 @@ struct NavigationFilter {
   explicit operator bool() const { return static_cast<bool>(decide); }
 };
 
-enum class DownloadStage : std::uint8_t { started, finished };
+enum class DownloadStage : std::uint8_t { started, destination, finished };
 
-// One event of a download, handed to the window's download handler on the UI thread.
-// started: `destination` holds the engine's default path; the handler overwrites it with the path
-//   to save to, and returning false cancels the download.
-// finished: `destination` is the final path of the saved file, empty when the engine reports none;
-//   `success` says whether the file was saved completely. The result is ignored.
+// One event of a download, handed to the window's download handler. Every stage of one download
+// carries the same `id`, and every download reaches `finished`.
+// started (UI thread): the download has begun, before any response has come, so also for one
+//   that fails before it. Returning false cancels the download.
+// destination (a worker thread, once the response has come; the handler may block here):
+//   `suggested_name` and `destination` hold the engine's defaults; the handler overwrites
+//   `destination` with the path to save to, and returning false cancels the download.
+// finished (UI thread): `destination` is the final path of the saved file, empty when the engine
+//   reports none; `success` says whether the file was saved completely. A failed download leaves
+//   no partial file at its destination. The result is ignored.
 struct DownloadEvent {
   DownloadStage stage = DownloadStage::started;
+  std::uint64_t id = 0;
   ParsedAddress source;
   std::string suggested_name;  // the name the server or the page suggested; may be empty
   std::filesystem::path destination;
+  // Destination stage: how many bytes the engine adds to the file's name while it writes it, so
+  // that a name of the file system's longest length less this still fits.
+  std::size_t partial_suffix_length = 0;
   bool success = false;
 };
 

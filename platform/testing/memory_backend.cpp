@@ -1,5 +1,6 @@
 #include "platform/testing/memory_backend.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/runtime/clock.h"
@@ -406,40 +407,72 @@ bool MemoryBackend::navigate_frame(std::string_view window_label, std::string_vi
   return true;
 }
 
+DownloadHandler MemoryBackend::download_handler(std::string_view window_label) {
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = find_label(window_label);
+  return record ? record->settings.download_handler : DownloadHandler();
+}
+
+std::pair<bool, DownloadEvent> MemoryBackend::begin_download(const DownloadHandler& handler,
+                                                             std::string_view source) {
+  DownloadEvent event;
+  event.stage = DownloadStage::started;
+  event.id = ++last_download_id_;
+  if (auto parsed = parse_address(source)) event.source = std::move(parsed).value();
+  const bool go_on = handler ? handler(event) : true;
+  if (handler) downloads_.push_back(event);
+  return {go_on, std::move(event)};
+}
+
 std::pair<bool, DownloadEvent> MemoryBackend::start_download(std::string_view window_label,
                                                              std::string_view source,
                                                              std::string suggested_name) {
-  DownloadHandler handler;
-  {
-    std::lock_guard lock(mutex_);
-    if (WindowRecord* record = find_label(window_label)) {
-      handler = record->settings.download_handler;
-    }
-  }
-  DownloadEvent event;
-  event.stage = DownloadStage::started;
-  if (auto parsed = parse_address(source)) event.source = std::move(parsed).value();
+  const DownloadHandler handler = download_handler(window_label);
+  auto [go_on, event] = begin_download(handler, source);
+  if (!go_on) return {false, std::move(event)};
+  event.stage = DownloadStage::destination;
   event.suggested_name = std::move(suggested_name);
   auto downloads = known_folder(KnownFolder::downloads);
   event.destination = (downloads ? *downloads : std::filesystem::path("/tmp")) /
                       (event.suggested_name.empty() ? "download" : event.suggested_name);
-  const bool go_on = handler ? handler(event) : true;
+  go_on = handler ? handler(event) : true;
+  for (DownloadEvent& started : downloads_) {
+    if (started.id == event.id) started = event;
+  }
   return {go_on, std::move(event)};
+}
+
+void MemoryBackend::fail_download_before_response(std::string_view window_label,
+                                                  std::string_view source) {
+  const DownloadHandler handler = download_handler(window_label);
+  if (!handler) return;
+  auto [go_on, event] = begin_download(handler, source);
+  std::erase_if(downloads_, [&](const DownloadEvent& started) { return started.id == event.id; });
+  event.stage = DownloadStage::finished;
+  event.destination.clear();
+  event.success = false;
+  handler(event);
 }
 
 void MemoryBackend::finish_download(std::string_view window_label, std::string_view source,
                                     std::filesystem::path final_path, bool success) {
-  DownloadHandler handler;
-  {
-    std::lock_guard lock(mutex_);
-    if (WindowRecord* record = find_label(window_label)) {
-      handler = record->settings.download_handler;
-    }
-  }
+  const DownloadHandler handler = download_handler(window_label);
   if (!handler) return;
   DownloadEvent event;
-  event.stage = DownloadStage::finished;
   if (auto parsed = parse_address(source)) event.source = std::move(parsed).value();
+  auto found = std::find_if(downloads_.begin(), downloads_.end(), [&](const DownloadEvent& e) {
+    return !final_path.empty() && e.destination == final_path;
+  });
+  if (found == downloads_.end()) {
+    found = std::find_if(downloads_.begin(), downloads_.end(), [&](const DownloadEvent& e) {
+      return e.source.href() == event.source.href();
+    });
+  }
+  if (found != downloads_.end()) {
+    event = std::move(*found);
+    downloads_.erase(found);
+  }
+  event.stage = DownloadStage::finished;
   event.destination = std::move(final_path);
   event.success = success;
   handler(event);

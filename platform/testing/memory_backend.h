@@ -124,12 +124,17 @@ class MemoryBackend final : public Backend {
   // A navigation of a frame inside the window's page: not filtered, but the local origin's
   // canonical name is never loaded from the network. Returns whether it was sent.
   bool navigate_frame(std::string_view window_label, std::string_view address);
-  // A download of the window's view starts: the handler (if any) picks the destination. Returns
-  // the event after the handler ran and whether the download goes on.
+  // A download of the window's view starts and gets its response: the handler (if any) sees the
+  // start and then picks the destination, both on this thread. Returns the event after the
+  // handler ran and whether the download goes on.
   std::pair<bool, DownloadEvent> start_download(std::string_view window_label,
                                                 std::string_view source,
                                                 std::string suggested_name);
-  // The download ends: the handler sees the finish event.
+  // A download starts and fails before any response: the handler sees the start and the failed
+  // finish, and never a destination.
+  void fail_download_before_response(std::string_view window_label, std::string_view source);
+  // The download ends: the handler sees the finish event of the started download whose
+  // destination is `final_path`, else of the oldest one from `source`.
   void finish_download(std::string_view window_label, std::string_view source,
                        std::filesystem::path final_path, bool success);
   void send_window_event(std::string_view window_label, WindowEventKind kind);
@@ -171,6 +176,10 @@ class MemoryBackend final : public Backend {
  private:
   WindowRecord* find_open(WindowId id);
   WindowRecord* find_label(std::string_view label);
+  DownloadHandler download_handler(std::string_view window_label);
+  // The start of a new download: its event after the handler saw it, and the handler's answer.
+  std::pair<bool, DownloadEvent> begin_download(const DownloadHandler& handler,
+                                                std::string_view source);
   Result<WindowRecord*> usable(WindowId id);
 
   mutable std::mutex mutex_;  // guards everything below that other threads touch
@@ -197,6 +206,8 @@ class MemoryBackend final : public Backend {
   std::vector<WindowRecord> windows_;
   std::map<std::string, bool, std::less<>> failing_;
   WindowId next_id_ = 1;
+  std::vector<DownloadEvent> downloads_;  // started and not finished
+  std::uint64_t last_download_id_ = 0;
 };
 
 }  // namespace platform::testing

@@ -101,7 +101,8 @@ int main() {
     settings.start_address = *start;
     settings.inner_size = {1360, 860};
     install_download_handler(settings, [](DownloadEvent& event) {
-      if (event.stage == DownloadStage::started) {
+      if (event.stage == DownloadStage::started) return true;
+      if (event.stage == DownloadStage::destination) {
         event.destination = event.destination.parent_path() / ("main-" + event.suggested_name);
         say("download started " + event.destination.string());
       } else {

@@ -1,8 +1,9 @@
 // The per-user folders: data folder from the desktop's data home, Downloads from the XDG user
-// directories, else $HOME/Downloads when it exists, else none.
+// directories (made when missing), else $HOME/Downloads when it exists, else none.
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/known_folders.h"
@@ -76,8 +77,13 @@ TEST_F(FoldersTest, ResolvedThroughTheBackend) {
   EXPECT_EQ(resolve_downloads_folder(runtime.app), std::nullopt);  // no ~/Downloads
   std::filesystem::create_directories(home / "Downloads");
   EXPECT_EQ(resolve_downloads_folder(runtime.app), home / "Downloads");
-  runtime.backend->set_known_folder(KnownFolder::downloads, home / "dl");
-  EXPECT_EQ(resolve_downloads_folder(runtime.app), home / "dl");
+  // A configured folder that does not exist yet is made; one that cannot be made gives way.
+  runtime.backend->set_known_folder(KnownFolder::downloads, home / "다운로드");
+  EXPECT_EQ(resolve_downloads_folder(runtime.app), home / "다운로드");
+  EXPECT_TRUE(std::filesystem::is_directory(home / "다운로드"));
+  std::ofstream(home / "file") << "x";
+  runtime.backend->set_known_folder(KnownFolder::downloads, home / "file" / "dl");
+  EXPECT_EQ(resolve_downloads_folder(runtime.app), home / "Downloads");
   if (old_home) ::setenv("HOME", saved.c_str(), 1);
 
   runtime.backend->set_known_folder(KnownFolder::user_data, std::nullopt);

@@ -116,6 +116,8 @@ TEST(Lifecycle, NavigationFilterAndDownloadHandlerAreCalledByTheBackend) {
                                                        {}});
   install_download_handler(settings, [&](DownloadEvent& event) {
     if (event.stage == DownloadStage::started) {
+      EXPECT_TRUE(event.destination.empty());  // nothing is known before the response
+    } else if (event.stage == DownloadStage::destination) {
       event.destination = "/downloads/chosen.pdf";
     } else {
       finished.push_back(event.destination.string() + (event.success ? " ok" : " failed"));

@@ -18,6 +18,7 @@ namespace {
 
 using test::FeaturesFixture;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 constexpr std::string_view FALLBACK = "받은 파일";
 
@@ -43,11 +44,64 @@ TEST(CleanDownloadName, OneSafePlainName) {
       {"\u3000보고서.pdf\u00a0", "보고서.pdf"},  // every White_Space character
       {"tab\there", "tab\there"},                // control characters pass
       {"report%20final.pdf", "report%20final.pdf"},
+      {"\0report.pdf"s, "_report.pdf"},  // no name here can hold U+0000
+      {"nul\0after.bin"s, "nul_after.bin"},
+      {"\0"s, "_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);
     EXPECT_EQ(clean_download_name(c.raw), c.name);
   }
+}
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Names longer than the file system takes lose the end of their stem, whole characters only, and
+// keep their extension and counter.
+TEST(NumberedFileName, FitsTheLongestNameAtACharacterBoundary) {
+  const std::string hangul = repeat("가", 100);  // 300 bytes
+  struct Case {
+    std::string name;
+    unsigned number;
+    std::size_t longest;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"archive.tar.gz", 0, 255, "archive.tar.gz"},
+      {"archive.tar.gz", 2, 255, "archive.tar (2).gz"},
+      {"README", 1, 255, "README (1)"},
+      {hangul + ".pdf", 0, 255, repeat("가", 83) + ".pdf"},      // 253 bytes
+      {hangul + ".pdf", 1, 255, repeat("가", 82) + " (1).pdf"},  // 254 bytes
+      {hangul + ".pdf", 1000, 255, repeat("가", 81) + " (1000).pdf"},
+      {hangul, 12, 255, repeat("가", 83) + " (12)"},
+      {"abcdef.txt", 0, 8, "abcd.txt"},
+      {"a." + std::string(300, 'x'), 1, 255, "a." + std::string(249, 'x') + " (1)"},  // no room
+      {"가나다", 0, 4, "가"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + std::to_string(c.number));
+    const std::string name = numbered_file_name(c.name, c.number, c.longest);
+    EXPECT_EQ(name, c.expected);
+    EXPECT_LE(name.size(), c.longest);
+  }
+}
+
+// A folder where every numbered name is taken gives no path, after a bounded search.
+TEST(FirstFreePath, GivesUpWhenEveryNameIsTaken) {
+  unsigned asked = 0;
+  const auto path = first_free_path("/d", "x.txt", 255, [&](const fs::path&) {
+    ++asked;
+    return true;
+  });
+  EXPECT_EQ(path, std::nullopt);
+  EXPECT_EQ(asked, MAX_NAME_NUMBER + 1);
+  EXPECT_EQ(
+      first_free_path("/d", "x.txt", 255, [](const fs::path& p) { return p != "/d/x (3).txt"; }),
+      fs::path("/d/x (3).txt"));
 }
 
 class Downloads : public ::testing::Test {
@@ -102,6 +156,29 @@ TEST_F(Downloads, AnnouncementNamesOnlyTheNextDownload) {
   announce("a/b:c?.txt");
   EXPECT_EQ(start("https://tavik.app/files/x.pdf"), downloads() / "a_b_c_.txt");
   EXPECT_EQ(start("https://tavik.app/files/y.pdf"), downloads() / "y.pdf");
+  // A download that fails before its response uses the announcement up all the same.
+  announce("announced.txt");
+  f_.backend().fail_download_before_response("main", "https://tavik.app/files/gone.pdf");
+  EXPECT_EQ(start("https://tavik.app/files/z.pdf"), downloads() / "z.pdf");
+}
+
+// A configured Downloads folder that does not exist yet is made, and the file goes there.
+TEST_F(Downloads, MissingFolderIsMade) {
+  ASSERT_FALSE(fs::exists(downloads()));
+  EXPECT_EQ(start("https://tavik.app/files/r.pdf"), downloads() / "r.pdf");
+  EXPECT_TRUE(fs::is_directory(downloads()));
+}
+
+// A folder holding every numbered name of a file is a failed download, not an endless search.
+TEST_F(Downloads, NoFreeNameCancelsTheDownload) {
+  fs::create_directories(downloads());
+  create(downloads() / "full.txt");
+  for (unsigned n = 1; n <= MAX_NAME_NUMBER; ++n) {
+    create(downloads() / ("full (" + std::to_string(n) + ").txt"));
+  }
+  auto [go_on, event] =
+      f_.backend().start_download("main", "https://tavik.app/files/full.txt", "full.txt");
+  EXPECT_FALSE(go_on);
 }
 
 TEST_F(Downloads, ExistingFilesAreNumberedBeforeTheLastExtension) {
@@ -130,6 +207,10 @@ TEST_F(Downloads, NamesUnderWayAreReserved) {
   const fs::path second = start(source);
   EXPECT_EQ(first, downloads() / "same.txt");
   EXPECT_EQ(second, downloads() / "same (1).txt");
+  // A download of the same address that fails early releases nobody else's name.
+  f_.backend().fail_download_before_response("main", source);
+  EXPECT_EQ(start(source), downloads() / "same (2).txt");
+  f_.backend().finish_download("main", source, downloads() / "same (2).txt", false);
 
   f_.backend().finish_download("main", source, second, false);
   EXPECT_EQ(start(source), downloads() / "same (1).txt");

@@ -69,6 +69,26 @@ class HostedApp:
                 if path == "/redirect":
                     target = urllib.parse.parse_qs(parsed.query).get("to", [""])[0]
                     return self.send_body(302, b"", "text/plain", [("Location", target)])
+                if path == "/drop":
+                    # No answer at all: whatever asked fails before any response. The flag
+                    # "dropped" tells the page it happened.
+                    with app.lock:
+                        app.flags.add("dropped")
+                    self.close_connection = True
+                    return None
+                if path == "/truncated.bin":
+                    # Promises more than it sends, then hangs up once the flag "hangup" is set: a
+                    # download cut off midway.
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Length", str(len(DOWNLOAD) * 16))
+                    self.end_headers()
+                    self.wfile.write(DOWNLOAD)
+                    self.wfile.flush()
+                    with app.lock:
+                        app.lock.wait_for(lambda: "hangup" in app.flags, timeout=60)
+                    self.close_connection = True
+                    return None
                 if path == "/flag":
                     name = urllib.parse.parse_qs(parsed.query).get("name", [""])[0]
                     with app.lock:
@@ -121,6 +141,7 @@ class HostedApp:
     def set_flag(self, name):
         with self.lock:
             self.flags.add(name)
+            self.lock.notify_all()
 
     def wait_report(self, key, timeout):
         """The value of the first report under `key`; raises TimeoutError."""
