@@ -446,7 +446,7 @@ void MemoryBackend::fail_download_before_response(std::string_view window_label,
                                                   std::string_view source) {
   const DownloadHandler handler = download_handler(window_label);
   if (!handler) return;
-  auto [go_on, event] = begin_download(handler, source);
+  DownloadEvent event = begin_download(handler, source).second;
   std::erase_if(downloads_, [&](const DownloadEvent& started) { return started.id == event.id; });
   event.stage = DownloadStage::finished;
   event.destination.clear();
