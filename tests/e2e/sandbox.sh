@@ -34,4 +34,7 @@ if [ ${#hosts[@]} -gt 0 ]; then
   mount --bind "$private_hosts" /etc/hosts
 fi
 
-exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" dbus-run-session -- "$@"
+# xvfb-run -a takes the first free display number from 99 up, and sandboxes started together race
+# for it (the lock files in /tmp are shared); starting the search at a number drawn from this
+# process's id keeps concurrent sandboxes apart.
+exec xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1600x1000x24 -nolisten tcp" dbus-run-session -- "$@"
