@@ -33,20 +33,25 @@ def reports(server, key):
 
 
 def watchdog_reload():
-    """A page that answered once and then never again: probed, reloaded, and the line written."""
+    """A page that answered once and then never again: probed after 30 s of silence, not reloaded
+    while the probe is 8 s old, reloaded on the watchdog's next tick, and the line written. The
+    program's clock is stepped; each step runs one look of the watchdog."""
     page = LOOPBACK_ORIGIN + "/feature_alive.html"
     with Session("watchdog_reload") as s:
         app = s.serve(8899)
-        process = s.start(dev_url=page)
-        s.window()
+        process = s.start(dev_url=page, binary_variable="TAVIK_STEPPED_BINARY")
+        clock = s.stepped_clock()
         check(app.wait_report("alive", 30) == {"ok": True, "value": None}, "alive refused")
-        app.wait_report("probed", 60)
-        probed = time.monotonic()
+        clock.advance(31)
+        app.wait_report("probed", 30)
+        # The watchdog's next look at exactly 8 s: the probe is not yet overdue.
+        clock.advance(8)
+        check(RELOAD_LINE not in s.output(), "reloaded before the probe was more than 8 s old")
+        check(len(requests_for(app, "/feature_alive.html")) == 1, "the page was loaded again")
+        # The next tick, 5 s on.
+        clock.advance(5)
         app.wait_requests("/feature_alive.html", 2, 30)
-        check(time.monotonic() - probed > 7, "reloaded before the probe was 8 seconds old")
-        log = s.artifacts / f"watchdog_reload-tavik-{len(s.processes) - 1}.log"
-        wait_until(lambda: (RELOAD_LINE + page) in log.read_text(errors="replace"), 10,
-                   "the reload line on standard error")
+        check((RELOAD_LINE + page) in s.output(), "no reload line on standard error")
         check(process.poll() is None, "the program ended")
 
 
@@ -123,8 +128,11 @@ def copy_page_text(window, select=True):
                        check=True)
         subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
     subprocess.run(["xdotool", "key", "ctrl+c"], check=True)
-    time.sleep(0.3)
-    return clipboard()
+    # The copy has reached the clipboard once it is no longer empty; nothing selected leaves it so.
+    try:
+        return wait_until(clipboard, 3, "the copied text")
+    except Failure:
+        return ""
 
 
 def requests_for(server, path):
@@ -144,12 +152,14 @@ def retry(action, done, what, attempts=3, timeout=10):
 
 def menu_reload_and_server_switch():
     """The menu's "reload" loads the page again; "server_switch" shows the company-server form
-    naming the remembered server, and the form stays, not loaded again, for over a minute."""
+    naming the remembered server, and the form stays, not loaded again, through more than a
+    minute of the watchdog's ticks (the program's clock is stepped)."""
     with Session("menu_reload_and_server_switch") as s:
         app = s.serve(8899)
         s.write_server_file(LOOPBACK_ORIGIN + "/")
         page = LOOPBACK_ORIGIN + "/feature_menu.html"
-        s.start(dev_url=page)
+        s.start(dev_url=page, binary_variable="TAVIK_STEPPED_BINARY")
+        clock = s.stepped_clock()
         window = s.window()
         check(app.wait_report("menu_ready", 30) is True, "the page could not build its menu")
         # A key pressed before the window has the focus is lost: each press is tried again.
@@ -159,10 +169,11 @@ def menu_reload_and_server_switch():
         now_line = "지금: " + LOOPBACK_ORIGIN
         retry(lambda: press(window, "ctrl+k"), lambda: now_line in copy_page_text(window),
               f"the form with the line {now_line!r}")
-        shown = time.monotonic()
         with app.lock:
             seen = list(app.requests)
-        time.sleep(max(0.0, shown + 65 - time.monotonic()))
+        # The watchdog's tick is 5 s: thirteen of them make 65 s.
+        for _ in range(13):
+            clock.advance(5)
         # A load of the page again would have dropped the selection made above.
         check(now_line in copy_page_text(window, select=False), "the form's selection was lost")
         with app.lock:

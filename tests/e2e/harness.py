@@ -5,6 +5,7 @@ import os
 import pathlib
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -122,6 +123,22 @@ class NotificationDaemon:
             return list(self.notices)
 
 
+class SteppedClock:
+    """The program's clock where it stands still until stepped (the build with the stepped
+    clock): advance() returns once the program's timed work due by then has run."""
+
+    def __init__(self, path):
+        self.connection = socket.socket(socket.AF_UNIX)
+        self.connection.settimeout(20)
+        self.connection.connect(str(path))
+        self.replies = self.connection.makefile("r")
+
+    def advance(self, seconds):
+        self.connection.sendall(f"advance {round(seconds * 1000)}\n".encode())
+        reply = self.replies.readline().strip()
+        check(reply == "rested", f"the program's timed work did not rest after {seconds} s: {reply!r}")
+
+
 class Session:
     """One test: a fresh home, the program and what it touched. Use as a context manager."""
 
@@ -187,10 +204,14 @@ class Session:
         (self.data_folder / "server").write_text(text)
 
     def start(self, dev_url=None, label="tavik", binary_variable="TAVIK_BINARY"):
-        """Starts the program (or the backend probe, binary_variable="TAVIK_PROBE_BINARY")."""
+        """Starts the program (or another build of it named by binary_variable). The build with
+        the stepped clock, binary_variable="TAVIK_STEPPED_BINARY", gets a clock socket; connect
+        with stepped_clock()."""
         env = dict(self.env)
         if dev_url is not None:
             env["TAVIK_DEV_URL"] = dev_url
+        if binary_variable == "TAVIK_STEPPED_BINARY":
+            env["TAVIK_E2E_CLOCK"] = str(self.root / "clock.socket")
         path = self.artifacts / f"{self.name}-{label}-{len(self.processes)}.log"
         self.logs.append(path)
         log = open(path, "wb")
@@ -198,6 +219,12 @@ class Session:
                                    stderr=subprocess.STDOUT, cwd=self.root)
         self.processes.append(process)
         return process
+
+    def stepped_clock(self):
+        """The clock of the program started with the stepped clock, once its socket is there."""
+        path = self.root / "clock.socket"
+        wait_until(path.exists, 30, "the stepped clock's socket")
+        return SteppedClock(path)
 
     def output(self, index=0):
         """What the index-th started process has written so far."""
