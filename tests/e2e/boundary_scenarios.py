@@ -1,10 +1,6 @@
-#!/usr/bin/python3
 """The engine boundary: local pages are never framed, only the program's own scheme is local, and
-page input is bounded before it costs anything. One scenario per run, inside sandbox.sh.
-    boundary_scenarios.py <scenario>"""
-import sys
-
-from harness import Session, check, run_scenario
+page input is bounded before it costs anything."""
+from harness import Session, check
 
 GRANTED = "http://127.0.0.1:8899"  # the start address's origin: granted
 FOREIGN = "http://127.0.0.1:8898"  # no grant
@@ -83,16 +79,3 @@ def fallback_nul():
               f"a NUL in the command name: {results['name']}")
         check(not results["body"]["ok"] and "NUL" in results["body"]["error"],
               f"a NUL in the body: {results['body']}")
-
-
-SCENARIOS = {
-    "frame_local_pages": frame_local_pages,
-    "frame_network_local_origin": frame_network_local_origin,
-    "bounded_input": bounded_input,
-    "refused_large_body": refused_large_body,
-    "fallback_nul": fallback_nul,
-}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "boundary_scenarios.py"))

@@ -1,16 +1,10 @@
-#!/usr/bin/python3
-"""End-to-end scenarios of the page processes' sandbox: what a page may still do with the user's
-files when its process cannot read them. One scenario per run, inside sandbox.sh.
-    confined_scenarios.py <scenario>
-Needs TAVIK_BINARY and, optionally, TAVIK_E2E_ARTIFACTS."""
+"""Scenarios of the page processes' sandbox: what a page may still do with the user's files when
+its process cannot read them."""
 import pathlib
 import subprocess
-import sys
-import time
 
-from harness import Session, check, run_scenario, wait_until
+from harness import LOOPBACK_ORIGIN, Session, check, wait_until
 
-LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
 
 def confined_page_processes(root_pid):
     """The program's page processes that run under the sandbox launcher."""
@@ -57,10 +51,11 @@ def attach_and_download():
 
         # The file input opens the toolkit's chooser; its location field takes the path.
         xdotool("mousemove", "--window", window, "30", "10", "click", "1")
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
-                                           "tavik"], capture_output=True, text=True)
-                   .stdout.split()[1:], 30, "the file chooser")
-        time.sleep(0.5)  # the chooser takes keys once it has the focus
+        chooser = wait_until(lambda: [w for w in subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--class", "tavik"], capture_output=True,
+            text=True).stdout.split() if w != window], 30, "the file chooser")
+        # The chooser takes keys once it has the focus.
+        subprocess.run(["xdotool", "windowfocus", "--sync", chooser[0]], check=False)
         xdotool("key", "ctrl+l")
         # A short path: the field completes names while they are typed.
         xdotool("type", "--delay", "50", "~/" + chosen.name)
@@ -79,10 +74,3 @@ def attach_and_download():
         target = downloads / "feature_download.txt"
         wait_until(lambda: target.exists() and target.read_bytes() == b"download body\n", 30,
                    "the download in the Downloads folder")
-
-
-SCENARIOS = {"attach_and_download": attach_and_download}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "confined_scenarios.py"))

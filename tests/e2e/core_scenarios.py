@@ -1,35 +1,8 @@
-#!/usr/bin/python3
-"""End-to-end scenarios of the shell's core: the company server over its whole life (saved from
-the bootstrap form, restored after a restart, forgotten again) and links that leave the window.
-    core_scenarios.py <scenario>
-Runs inside sandbox.sh; needs TAVIK_BINARY."""
-import socket
-import subprocess
-import sys
-import threading
-import time
-
-from harness import Failure, Session, check, run_scenario, wait_for_form, wait_until
-
-LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
-
-
-def accept_connections(port):
-    """Accepts and drops connections on 127.0.0.1:`port`; returns a function giving the count."""
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(16)
-    accepted = []
-
-    def serve():
-        while True:
-            connection, _ = listener.accept()
-            accepted.append(True)
-            connection.close()
-
-    threading.Thread(target=serve, daemon=True).start()
-    return lambda: len(accepted)
+"""Scenarios of the shell's core: the company server over its whole life (saved from the
+bootstrap form, restored after a restart, forgotten again), links that leave the window and the
+commands with effects on the desktop."""
+from harness import (LOOPBACK_ORIGIN, NotificationDaemon, Session, accept_connections, check, press,
+                     type_text, wait_for_form, wait_until)
 
 
 def stop(process):
@@ -45,11 +18,9 @@ def company_server_lifecycle():
         first = s.start(dev_url="http://tavik.localhost/index.html?server=1")
         window = s.window()
         wait_for_form(s)
-        subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
         # Spaces around and a trailing "/" are the page's and the shell's to drop.
-        subprocess.run(["xdotool", "type", "--delay", "30", " http://127.0.0.1:8899/ "], check=True)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        type_text(window, " http://127.0.0.1:8899/ ")
+        press(window, "Return")
         server.wait_requests("/app", 1, 30)
         answer = server.wait_report("app_get_server", 20)
         check(answer == {"ok": True, "value": LOOPBACK_ORIGIN}, f"after saving: {answer}")
@@ -113,7 +84,6 @@ def desktop_commands():
     web and mail addresses to the system opener and nothing else, and set_badge puts a dot in the
     lower right corner of the window icon and takes it away again."""
     with Session("core_desktop") as s:
-        from harness import NotificationDaemon
         # The opener also takes ftp addresses here, so one handed over would be seen.
         entry = s.home / ".local/share/applications/tavik-e2e-opener.desktop"
         entry.write_text(entry.read_text().replace("x-scheme-handler/mailto;",
@@ -163,14 +133,3 @@ def desktop_commands():
         app.set_flag("badge_read")
         check(app.wait_report("badge0", 20) == {"ok": True, "value": None}, "set_badge 0 failed")
         wait_until(lambda: s.icon(window) == plain, 10, "the plain window icon again")
-
-
-SCENARIOS = {
-    "company_server_lifecycle": company_server_lifecycle,
-    "links_leave_the_window": links_leave_the_window,
-    "desktop_commands": desktop_commands,
-}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "core_scenarios.py"))

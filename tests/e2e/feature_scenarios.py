@@ -1,30 +1,15 @@
-#!/usr/bin/python3
-"""End-to-end scenarios of the shell's features: the liveness watchdog, zoom through the menu's
-accelerators and across a restart, the menu's reload and company-server items, the preview window
-and downloads. One scenario per run, inside sandbox.sh.
-    feature_scenarios.py <scenario>
-Needs TAVIK_BINARY and, optionally, TAVIK_E2E_ARTIFACTS."""
+"""Scenarios of the shell's features: the liveness watchdog, zoom through the menu's accelerators
+and across a restart, the menu's reload and company-server items, the preview window and
+downloads."""
 import signal
 import subprocess
-import sys
 import time
 
-from harness import Failure, NotificationDaemon, Session, check, run_scenario, wait_until
+from harness import (LOOPBACK_ORIGIN, Failure, NotificationDaemon, Session, check, press,
+                     wait_until, windows_named)
+from server import DOWNLOAD  # noqa: E402 (harness puts the stand-in server on the path)
 
-LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
 RELOAD_LINE = "화면이 응답하지 않아 다시 불러옵니다: "
-
-
-def windows_named(title):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                         capture_output=True, text=True)
-    return out.stdout.split()
-
-
-def press(window, keys):
-    subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
-    subprocess.run(["xdotool", "key", keys], check=True)
 
 
 def reports(server, key):
@@ -184,7 +169,9 @@ def menu_reload_and_server_switch():
 
 
 def preview_window():
-    """open_preview opens window "preview", and a second call replaces its page in place."""
+    """open_preview opens window "preview", and a second call replaces its page in place; a
+    download in the preview window keeps the engine's place and name: a name announced for
+    window "main"'s next download is not used up by it."""
     with Session("preview_window") as s:
         app = s.serve(8899)
         s.write_server_file(LOOPBACK_ORIGIN + "/")
@@ -194,11 +181,19 @@ def preview_window():
         first = app.wait_report("preview?n=1", 30)
         check(first == LOOPBACK_ORIGIN + "/feature_preview_page.html?n=1", f"preview showed {first}")
         wait_until(lambda: len(windows_named("타빅 미리보기")) == 1, 10, "the preview window")
+        preview = windows_named("타빅 미리보기")
         app.set_flag("second")
         second = app.wait_report("preview?n=2", 30)
         check(second == LOOPBACK_ORIGIN + "/feature_preview_page.html?n=2", f"preview showed {second}")
-        time.sleep(1)
-        check(len(windows_named("타빅 미리보기")) == 1, "a second preview window opened")
+        app.set_flag("download")
+        check(app.wait_report("preview_loaded", 30) == LOOPBACK_ORIGIN + "/preview.html",
+              "the preview window did not show the downloading page")
+        wait_until(lambda: [p for p in s.home.rglob("report.bin") if p.read_bytes() == DOWNLOAD],
+                   30, "the preview window's download under its suggested name")
+        check(not list(s.home.rglob("main-announced.bin")),
+              "the preview window's download took window main's announced name")
+        # The third page too went into the one preview window.
+        check(windows_named("타빅 미리보기") == preview, "a second preview window opened")
 
 
 def downloads():
@@ -231,17 +226,3 @@ def downloads():
         check(names == sorted(["보고서 a_b.txt", "feature_download.txt", "받은 파일",
                                "feature_same.txt", "feature_same (1).txt"]),
               f"the Downloads folder holds {names}")
-
-
-SCENARIOS = {
-    "watchdog_reload": watchdog_reload,
-    "zoom_accelerators": zoom_accelerators,
-    "zoom_restored": zoom_restored,
-    "menu_reload_and_server_switch": menu_reload_and_server_switch,
-    "preview_window": preview_window,
-    "downloads": downloads,
-}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "feature_scenarios.py"))

@@ -1,17 +1,11 @@
-#!/usr/bin/python3
-"""End-to-end scenarios of odd files: state files that are FIFOs or hold a placement larger than
-the screen, and downloads with names and folders that need care. One scenario per run, inside
-sandbox.sh.
-    file_scenarios.py <scenario>
-Needs TAVIK_BINARY and, optionally, TAVIK_E2E_ARTIFACTS."""
+"""Scenarios of odd files: state files that are FIFOs or hold a placement larger than the screen,
+and downloads with names and folders that need care."""
 import json
 import os
 import subprocess
-import sys
 
-from harness import NotificationDaemon, Session, check, run_scenario, wait_until
+from harness import LOOPBACK_ORIGIN, NotificationDaemon, Session, check, wait_until
 
-LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
 # The X server's screen in sandbox.sh.
 SCREEN = (1600, 1000)
 
@@ -93,14 +87,3 @@ def download_names():
         names = sorted(p.name for p in folder.iterdir())
         check(names == sorted(["_report.pdf", "가" * 80 + ".pdf", "feature_same.txt"]),
               f"the folder holds {names}")
-
-
-SCENARIOS = {
-    "state_files_fifo": state_files_fifo,
-    "window_state_clamped": window_state_clamped,
-    "download_names": download_names,
-}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "file_scenarios.py"))

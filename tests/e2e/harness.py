@@ -28,18 +28,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def run_scenario(scenarios, script):
-    """Runs the scenario named on the command line; the exit code says how it went."""
-    if len(sys.argv) != 2 or sys.argv[1] not in scenarios:
-        print(f"usage: {script} " + "|".join(scenarios), file=sys.stderr)
-        return 2
-    try:
-        scenarios[sys.argv[1]]()
-    except (Failure, TimeoutError) as error:
-        print(f"FAILED {sys.argv[1]}: {error}", file=sys.stderr)
-        return 1
-    print(f"passed {sys.argv[1]}")
-    return 0
+# The origin of the stand-in hosted application in most scenarios: the program's development
+# origin, granted.
+LOOPBACK_ORIGIN = "http://127.0.0.1:8899"
 
 
 def wait_until(condition, timeout, what):
@@ -50,6 +41,47 @@ def wait_until(condition, timeout, what):
             return value
         time.sleep(0.1)
     raise Failure(f"timed out after {timeout} s waiting for {what}")
+
+
+def accept_connections(port):
+    """Accepts and drops connections on 127.0.0.1:`port`; returns a function giving the count."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(16)
+    accepted = []
+
+    def serve():
+        while True:
+            connection, _ = listener.accept()
+            accepted.append(True)
+            connection.close()
+
+    threading.Thread(target=serve, daemon=True).start()
+    return lambda: len(accepted)
+
+
+def windows_named(title):
+    """The X ids of the mapped windows whose title is exactly `title`."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True)
+    return out.stdout.split()
+
+
+def focus(window):
+    """Moves the pointer over the window and gives it the focus (there is no window manager)."""
+    subprocess.run(["xdotool", "mousemove", "680", "430"], check=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+
+
+def press(window, keys):
+    focus(window)
+    subprocess.run(["xdotool", "key", keys], check=True)
+
+
+def type_text(window, text):
+    focus(window)
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
 
 
 def brightest(image, x, y, width, height):

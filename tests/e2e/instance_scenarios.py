@@ -1,9 +1,6 @@
-#!/usr/bin/python3
-"""End-to-end scenarios of the single instance: a running instance that is stopped or whose UI
-thread hangs stays the only one, and a later start says so and fails instead of claiming success;
-folders that are not private to the user do not keep the program from starting.
-    instance_scenarios.py <scenario>
-Needs TAVIK_BINARY and, optionally, TAVIK_E2E_ARTIFACTS. Runs inside sandbox.sh."""
+"""Scenarios of the single instance: a running instance that is stopped or whose UI thread hangs
+stays the only one, and a later start says so and fails instead of claiming success; folders that
+are not private to the user do not keep the program from starting."""
 import contextlib
 import os
 import signal
@@ -12,7 +9,7 @@ import subprocess
 import sys
 import time
 
-from harness import APP_IDENTIFIER, WINDOW_TITLE, Failure, Session, check, run_scenario
+from harness import APP_IDENTIFIER, WINDOW_TITLE, Failure, Session, check, windows_named
 
 # Stops one thread of another process with ptrace, leaving its other threads running, until its
 # standard input closes.
@@ -64,12 +61,6 @@ def wait_exit(session, label, timeout):
     return code, time.monotonic() - started, session.output(len(session.processes) - 1)
 
 
-def windows():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
-                         capture_output=True, text=True)
-    return out.stdout.split()
-
-
 def instance_unresponsive():
     """A stopped instance, or one whose UI thread hangs: a later start fails with one line on
     standard error within a few seconds and becomes no second instance; once the first runs
@@ -89,7 +80,7 @@ def instance_unresponsive():
             check(code == 0, f"after the {label} instance ran again, a start ended with {code}: "
                              f"{output!r}")
             check(first.poll() is None, "the running program ended")
-            check(len(windows()) == 1, f"{len(windows())} windows after the {label} instance")
+            check(len(windows_named(WINDOW_TITLE)) == 1, f"{len(windows_named(WINDOW_TITLE))} windows after the {label} instance")
 
 
 def instance_folders():
@@ -121,13 +112,3 @@ def instance_folders():
             elsewhere = s.root / "elsewhere"
             check(not elsewhere.exists() or not any(elsewhere.iterdir()),
                   f"{name}: the linked folder was used")
-
-
-SCENARIOS = {
-    "instance_unresponsive": instance_unresponsive,
-    "instance_folders": instance_folders,
-}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "instance_scenarios.py"))

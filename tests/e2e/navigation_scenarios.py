@@ -1,7 +1,5 @@
-#!/usr/bin/python3
 """Navigations of window "main" in the real program, from the shared table of navigation cases
 (tests/navigation_cases.json), which the in-memory backend passes too.
-    navigation_scenarios.py <scenario>
 A refused address is served by a server that records what reaches it and holds every connection
 open for 30 s: no byte may reach it, and the address must reach the system opener all the same."""
 import json
@@ -10,7 +8,7 @@ import socket
 import threading
 import urllib.parse
 
-from harness import Session, check, run_scenario
+from harness import Session, check
 
 CASES = json.loads((pathlib.Path(__file__).resolve().parents[1] / "navigation_cases.json")
                    .read_text())["cases"]
@@ -155,10 +153,3 @@ def navigation_cases():
     local_name = Listener("127.0.0.1", 80)
     for indexes in sessions():
         run_cases(indexes, refused, local_name)
-
-
-SCENARIOS = {"navigation_cases": navigation_cases}
-
-if __name__ == "__main__":
-    import sys
-    sys.exit(run_scenario(SCENARIOS, "navigation_scenarios.py"))

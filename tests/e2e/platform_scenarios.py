@@ -1,8 +1,5 @@
-#!/usr/bin/python3
-"""The program as a desktop installs it, in the sandbox (sandbox.sh), one scenario per run.
-    platform_scenarios.py installed_desktop_entry|debian_package
-Needs TAVIK_BUILD_DIR (a built tree, from which it installs or packages the program) and,
-optionally, TAVIK_E2E_ARTIFACTS."""
+"""The program as a desktop installs it: an install into a temporary prefix and the Debian
+package, both made from the build tree named by TAVIK_BUILD_DIR."""
 import configparser
 import json
 import os
@@ -10,9 +7,8 @@ import pathlib
 import subprocess
 import sys
 
-from harness import Failure, NotificationDaemon, Session, check, run_scenario, wait_until
+from harness import APP_IDENTIFIER, Session, NotificationDaemon, check, wait_until
 
-APP_IDENTIFIER = "app.tavik.desktop"
 ENTRY_ID = APP_IDENTIFIER + ".desktop"
 NOTICE_PAGE = "http://127.0.0.1:8899/core_desktop.html"
 BUILD = pathlib.Path(os.environ.get("TAVIK_BUILD_DIR", "."))
@@ -139,13 +135,3 @@ def debian_package():
         s.window()
         wait_for_extension_loaded(root / "usr")
         check(process.poll() is None, "the unpacked program ended")
-
-
-SCENARIOS = {
-    "installed_desktop_entry": installed_desktop_entry,
-    "debian_package": debian_package,
-}
-
-
-if __name__ == "__main__":
-    sys.exit(run_scenario(SCENARIOS, "platform_scenarios.py"))

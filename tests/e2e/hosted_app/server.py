@@ -74,6 +74,7 @@ class HostedApp:
                     # "dropped" tells the page it happened.
                     with app.lock:
                         app.flags.add("dropped")
+                        app.lock.notify_all()
                     self.close_connection = True
                     return None
                 if path == "/truncated.bin":
@@ -90,8 +91,12 @@ class HostedApp:
                     self.close_connection = True
                     return None
                 if path == "/flag":
-                    name = urllib.parse.parse_qs(parsed.query).get("name", [""])[0]
+                    query = urllib.parse.parse_qs(parsed.query)
+                    name = query.get("name", [""])[0]
                     with app.lock:
+                        if query.get("wait"):
+                            # Held until the flag is set, so a page waiting for it goes on at once.
+                            app.lock.wait_for(lambda: name in app.flags, timeout=20)
                         value = b"1" if name in app.flags else b"0"
                     return self.send_body(200, value, "text/plain")
                 name = "app.html" if path == "/app" else path.lstrip("/")
@@ -103,7 +108,8 @@ class HostedApp:
                 extra = []
                 if path in CSP_PAGES:
                     extra.append(("Content-Security-Policy", CSP_PAGES[path]))
-                return self.send_body(200, page.read_bytes(), "text/html; charset=utf-8", extra)
+                kind = "text/javascript" if name.endswith(".js") else "text/html; charset=utf-8"
+                return self.send_body(200, page.read_bytes(), kind, extra)
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0") or 0)
