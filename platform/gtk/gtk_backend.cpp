@@ -354,9 +354,3 @@ Result<void> GtkBackend::apply_window_placement(WindowId window, const WindowPla
 }
 
 }  // namespace platform::gtk
-
-namespace platform {
-
-std::shared_ptr<Backend> make_platform_backend() { return std::make_shared<gtk::GtkBackend>(); }
-
-}  // namespace platform

@@ -35,8 +35,8 @@ class AppBuilder {
   std::vector<std::pair<std::string, PlatformCommandHandler>> platform_commands;
 };
 
-// A new assembly with the platform's defaults on the real backend (defined by the backend library
-// linked into the program).
+// A new assembly with the platform's defaults on the real backend. Defined by the backend library
+// the executable links (platform/gtk on this system); the runtime itself names no backend.
 AppBuilder create_app_builder();
 // A new assembly on the given backend (tests pass the in-memory one).
 AppBuilder create_app_builder(std::shared_ptr<Backend> backend);

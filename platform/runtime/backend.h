@@ -133,7 +133,4 @@ class Backend {
   virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) = 0;
 };
 
-// The real backend, defined by the backend library linked into the program.
-std::shared_ptr<Backend> make_platform_backend();
-
 }  // namespace platform
