@@ -17,7 +17,7 @@ def company_server_lifecycle():
         # Saved from the form, typed as a user types it.
         first = s.start(dev_url="http://tavik.localhost/index.html?server=1")
         window = s.window()
-        wait_for_form(s)
+        wait_for_form()
         # Spaces around and a trailing "/" are the page's and the shell's to drop.
         type_text(window, " http://127.0.0.1:8899/ ")
         press(window, "Return")
@@ -63,7 +63,9 @@ def links_leave_the_window():
         server.wait_report("links_start", 30)
         expected = ["https://example.com/elsewhere?from=links",
                     "mailto:someone@example.com?subject=hi"]
-        wait_until(lambda: len(s.opened()) >= 2, 20, "both links to reach the system's handlers")
+        for flag, address in zip(("outside_handed", "mail_handed"), expected):
+            s.wait_opened(address, 20, "a plain link")
+            server.set_flag(flag)
         check(s.opened() == expected, f"handed to the system: {s.opened()}")
         check(server.wait_report("links_stayed", 20) == LOOPBACK_ORIGIN + "/core_links.html",
               "the window left its page")

@@ -84,6 +84,40 @@ def type_text(window, text):
     subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
 
 
+def page_texts():
+    """The texts of every element the desktop's accessibility tree shows (the program's pages
+    included), as (text, (x, y, width, height) on the screen), read through AT-SPI."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    found = []
+
+    def walk(node, depth):
+        if node is None or depth > 60:
+            return
+        try:
+            text = Atspi.Text.get_text(node, 0, -1) if "Text" in node.get_interfaces() else ""
+            if text.strip():
+                box = node.get_extents(Atspi.CoordType.SCREEN)
+                found.append((text, (box.x, box.y, box.width, box.height)))
+            children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        except gi.repository.GLib.Error:
+            return  # gone while it was read
+        for child in children:
+            walk(child, depth + 1)
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        walk(desktop.get_child_at_index(index), 0)
+    return found
+
+
+def wait_for_text(prefix, timeout, what):
+    """Waits until an element whose text starts with `prefix` is shown; returns (text, box)."""
+    return wait_until(lambda: next((t for t in page_texts() if t[0].startswith(prefix)), None),
+                      timeout, what)
+
+
 def brightest(image, x, y, width, height):
     """The highest grey level (0–1) in a rectangle of a screenshot."""
     out = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "-colorspace",
@@ -92,11 +126,10 @@ def brightest(image, x, y, width, height):
     return float(out.strip() or 0)
 
 
-def wait_for_form(session):
-    """Waits until the bootstrap page's server form is drawn: its row of two buttons, below where
-    the flame and the link sit before the form shows."""
-    wait_until(lambda: brightest(session.screenshot("form"), 480, 570, 400, 50) > 0.45, 60,
-               "the form to be drawn")
+def wait_for_form():
+    """Waits until the bootstrap page shows its server form: its line naming the server in use
+    is only in the page while the form is."""
+    wait_for_text("지금: ", 60, "the server form")
 
 
 class NotificationDaemon:

@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from harness import (LOOPBACK_ORIGIN, Failure, Session, accept_connections, brightest, check, focus,
-                     press, type_text, wait_for_form, wait_until)
+                     press, type_text, wait_for_form, wait_for_text, wait_until)
 
 
 def bootstrap_offline():
@@ -23,10 +23,13 @@ def bootstrap_offline():
               f"no window icon: {icon[:2]}")
         wait_until(lambda: probes() >= 1, 90, "the first probe")
         wait_until(lambda: probes() >= 3, 30, "the probes to go on after failures")
-        time.sleep(1)
-        shot = s.screenshot("bootstrap")
-        # The message line sits under the mark in the middle of the 1360 x 860 window.
-        check(brightest(shot, 480, 420, 400, 80) > 0.45, "the offline message is not shown")
+        # The message is in the page from the start, transparent until a probe has failed: its
+        # box on the screen, from the accessibility tree, turns bright.
+        _, (x, y, width, height) = wait_for_text("인터넷 연결을 확인해 주세요.", 10,
+                                                 "the offline message")
+        check(width > 0 and height > 0, f"the offline message has no box: {width}x{height}")
+        wait_until(lambda: brightest(s.screenshot("bootstrap"), x, y, width, height) > 0.45, 10,
+                   "the offline message to be drawn")
 
 
 def bootstrap_company_server(host):
@@ -52,7 +55,7 @@ def bootstrap_form():
         server = s.serve(8899)
         s.start(dev_url="http://tavik.localhost/index.html?server=1")
         window = s.window()
-        wait_for_form(s)
+        wait_for_form()
         check(not server.requests, "the form page probed a server")
         type_text(window, LOOPBACK_ORIGIN)
         press(window, "Return")
@@ -80,8 +83,8 @@ def grant_checks():
         csp = app.wait_report("csp_get_server", 30)
         check(csp == {"ok": True, "value": None}, f"the fallback channel failed: {csp}")
         # A main-frame navigation to an outside address: refused, handed to the system browser.
-        wait_until(lambda: "https://example.com/outside" in s.opened(), 30,
-                   "the outside address to reach the system opener")
+        s.wait_opened("https://example.com/outside", 30, "a navigation of the page")
+        app.set_flag("outside_handed")
         check(app.wait_report("leave_stayed", 10) == LOOPBACK_ORIGIN + "/leave.html",
               "the window left its page")
         check(s.opened() == ["https://example.com/outside"],

@@ -5,10 +5,10 @@ function report(key, value) {
 }
 
 // Resolves once the test has set the flag; the server holds each ask until it is set or a while
-// has passed.
+// has passed. A refused navigation of the page ends its requests under way: the ask is made again.
 function waitFlag(name) {
   return fetch('/flag?wait=1&name=' + encodeURIComponent(name))
-    .then(function (r) { return r.text(); })
+    .then(function (r) { return r.text(); }, function () { return '0'; })
     .then(function (v) { return v === '1' ? true : waitFlag(name); });
 }
 
