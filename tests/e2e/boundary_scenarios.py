@@ -55,8 +55,8 @@ def bounded_input():
 
 
 def refused_large_body():
-    """A page with no grant posts a 512 MiB body: it is refused as not allowed (the body is never
-    read) and the program lives on."""
+    """A page with no grant posts a 64 MiB body, four times the cap: it is refused as not allowed
+    (the body is never read, or the cap would answer) and the program lives on."""
     with Session("refused_large_body") as s:
         foreign = s.serve(8898)
         s.start(dev_url=FOREIGN + "/boundary_refused_body.html")

@@ -147,9 +147,10 @@ def run_cases(indexes, refused, local_name):
         check(refused.seen()[1] == b"", f"the refused server received {refused.seen()}")
 
 
-def navigation_cases():
-    """Every case of the table; the refused server receives nothing in any of them."""
-    refused = Listener("127.0.0.2", 8896)
-    local_name = Listener("127.0.0.1", 80)
-    for indexes in sessions():
+def navigation_session(indexes):
+    """The cases of one session; the refused server receives nothing in any of them."""
+    def run():
+        refused = Listener("127.0.0.2", 8896)
+        local_name = Listener("127.0.0.1", 80)
         run_cases(indexes, refused, local_name)
+    return run

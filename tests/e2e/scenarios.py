@@ -67,11 +67,6 @@ SCENARIOS = {
     # The program as a desktop installs it: a prefix install and the Debian package.
     "installed_desktop_entry": Scenario(platform.installed_desktop_entry, timeout=240),
     "debian_package": Scenario(platform.debian_package, timeout=240),
-    # Navigations of window "main" from the shared table of navigation cases: a refused server
-    # on 127.0.0.2, the company server on another site, a server on port 80 for the local
-    # origin's network name.
-    "navigation_cases": Scenario(navigation.navigation_cases, ("tavik.corp", "tavik.localhost"),
-                                 timeout=300),
     # The engine boundary: no framed local page, no network document on the local host name
     # taken for a local page, page input bounded before it is used.
     "frame_local_pages": Scenario(boundary.frame_local_pages),
@@ -80,6 +75,14 @@ SCENARIOS = {
     "refused_large_body": Scenario(boundary.refused_large_body),
     "fallback_nul": Scenario(boundary.fallback_nul),
 }
+
+# Navigations of window "main" from the shared table of navigation cases, one program per run of
+# cases: a refused server on 127.0.0.2, the company server on another site, a server on port 80
+# for the local origin's network name.
+SCENARIOS.update({
+    f"navigation_cases_{indexes[0]}": Scenario(navigation.navigation_session(indexes),
+                                              ("tavik.corp", "tavik.localhost"))
+    for indexes in navigation.sessions()})
 
 
 def main(arguments):
