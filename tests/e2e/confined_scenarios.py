@@ -3,7 +3,7 @@ its process cannot read them."""
 import pathlib
 import subprocess
 
-from harness import LOOPBACK_ORIGIN, Session, check, wait_until
+from harness import LOOPBACK_ORIGIN, Session, check, page_texts, retry, wait_until
 
 
 def confined_page_processes(root_pid):
@@ -54,11 +54,17 @@ def attach_and_download():
         chooser = wait_until(lambda: [w for w in subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--class", "tavik"], capture_output=True,
             text=True).stdout.split() if w != window], 30, "the file chooser")
-        # The chooser takes keys once it has the focus.
-        subprocess.run(["xdotool", "windowfocus", "--sync", chooser[0]], check=False)
-        xdotool("key", "ctrl+l")
-        # A short path: the field completes names while they are typed.
-        xdotool("type", "--delay", "50", "~/" + chosen.name)
+        typed = "~/" + chosen.name
+
+        def type_path():
+            # The chooser takes keys once it has the focus; keys sent before are lost, and the
+            # path is typed again. A short path: the field completes names while they are typed.
+            subprocess.run(["xdotool", "windowfocus", "--sync", chooser[0]], check=False)
+            xdotool("key", "ctrl+l")
+            xdotool("type", "--delay", "50", typed)
+
+        retry(type_path, lambda: any(t.startswith(typed) for t, _ in page_texts()),
+              "the path in the chooser's location field")
         # A completion pop-up may take the first Return.
         for _ in range(3):
             xdotool("key", "Return")

@@ -3,9 +3,8 @@ and across a restart, the menu's reload and company-server items, the preview wi
 downloads."""
 import signal
 import subprocess
-import time
 
-from harness import (LOOPBACK_ORIGIN, Failure, NotificationDaemon, Session, check, press,
+from harness import (LOOPBACK_ORIGIN, Failure, NotificationDaemon, Session, check, press, retry,
                      wait_until, windows_named)
 from server import DOWNLOAD  # noqa: E402 (harness puts the stand-in server on the path)
 
@@ -125,16 +124,6 @@ def requests_for(server, path):
         return [p for p, _ in server.requests if p == path]
 
 
-def retry(action, done, what, attempts=3, timeout=10):
-    for _ in range(attempts):
-        action()
-        try:
-            return wait_until(done, timeout, what)
-        except Failure:
-            pass
-    raise Failure(f"{what}: not after {attempts} tries")
-
-
 def menu_reload_and_server_switch():
     """The menu's "reload" loads the page again; "server_switch" shows the company-server form
     naming the remembered server, and the form stays, not loaded again, through more than a
@@ -221,8 +210,11 @@ def downloads():
         app.set_flag("same")
         arrived("feature_same.txt", b"same body\n")
         arrived("feature_same (1).txt", b"same body\n")
-        time.sleep(1)
+        expected = sorted(["보고서 a_b.txt", "feature_download.txt", "받은 파일", "feature_same.txt",
+                           "feature_same (1).txt"])
+        # Every download has finished once each has its completion notice: the folder is final.
+        wait_until(lambda: sorted(n["body"].split(" — ")[0] for n in notices.received()
+                                  if n["title"] == "내려받기 완료") == expected, 20,
+                   f"a completion notice for each download (got {notices.received()})")
         names = sorted(p.name for p in folder.iterdir())
-        check(names == sorted(["보고서 a_b.txt", "feature_download.txt", "받은 파일",
-                               "feature_same.txt", "feature_same (1).txt"]),
-              f"the Downloads folder holds {names}")
+        check(names == expected, f"the Downloads folder holds {names}")

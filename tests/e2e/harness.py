@@ -43,6 +43,17 @@ def wait_until(condition, timeout, what):
     raise Failure(f"timed out after {timeout} s waiting for {what}")
 
 
+def retry(action, done, what, attempts=3, timeout=10):
+    """Does `action` until `done` holds within `timeout` of it, at most `attempts` times."""
+    for _ in range(attempts):
+        action()
+        try:
+            return wait_until(done, timeout, what)
+        except Failure:
+            pass
+    raise Failure(f"{what}: not after {attempts} tries")
+
+
 def accept_connections(port):
     """Accepts and drops connections on 127.0.0.1:`port`; returns a function giving the count."""
     listener = socket.socket()
