@@ -5,7 +5,9 @@
 #   wine.sh report <prefix> <program.exe> [args…] <report file>
 #   wine.sh stop <prefix>                   ends the server and removes the prefix
 # Making a prefix takes Wine tens of seconds, so one prefix and one server serve every check of a
-# test run. Without a working Wine this fails and says so.
+# test run, and a copy of a freshly made prefix (<prefix>.template, made again when Wine's version
+# changes) starts the next run's prefix in a few seconds. Without a working Wine this fails and
+# says so.
 set -euo pipefail
 
 if [ -z "${TAVIK_IN_NAMESPACE:-}" ]; then
@@ -33,11 +35,21 @@ case "$action" in
     [ -x "$wine_dir/wine64" ] || cannot_start "$wine_dir/wine64 is missing"
     "$wine_dir/wineserver" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
+    template="$WINEPREFIX.template"
+    version=$("$wine_dir/wine64" --version 2>/dev/null) || cannot_start "wine64 --version failed"
+    if [ "$(cat "$template/.made-by" 2>/dev/null)" != "$version" ]; then
+      rm -rf "$template"
+      mkdir -p "$template"
+      WINEPREFIX="$template" "$wine_dir/wine64" wineboot --init </dev/null >/dev/null 2>&1 ||
+        cannot_start "wineboot failed in $template"
+      # The prefix is complete once its server has written it out and ended.
+      WINEPREFIX="$template" "$wine_dir/wineserver" -w
+      echo "$version" >"$template/.made-by"
+    fi
+    cp -a "$template" "$WINEPREFIX"
     # The server and Wine's own services outlive this step: none may keep the test's output open.
     "$wine_dir/wineserver" --persistent </dev/null >/dev/null 2>&1 ||
       cannot_start "the Wine server did not start"
-    "$wine_dir/wine64" wineboot --init </dev/null >/dev/null 2>&1 || cannot_start "wineboot failed in $WINEPREFIX"
     # A first program in the new prefix: it must run before the checks may take its time.
     "$wine_dir/wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || cannot_start "no program runs in $WINEPREFIX"
     ;;
