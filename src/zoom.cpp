@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/runtime/command_request.h"
 #include "platform/runtime/files.h"
 #include "src/company_server.h"
 #include "src/home.h"
@@ -68,28 +69,62 @@ void restore_zoom(const platform::AppHandle& app, const platform::Window& main_w
     }
   }
   // A ZoomLevel already registered stays; this value is then dropped.
-  (void)platform::add_shared_state_at_run_time(app,
-                                               ZoomLevel{platform::SharedValue<double>(factor)});
+  (void)platform::add_shared_state_at_run_time(
+      app, ZoomLevel{platform::SharedValue<double>(factor), {}});
   if (std::abs(factor - 1.0) > ZOOM_TOLERANCE) {
     (void)platform::change_view_zoom(main_window, factor);
   }
 }
 
-void apply_zoom(const platform::AppHandle& app, double factor) {
-  const std::string text = zoom_text(factor);
-  if (const auto main_window = platform::find_window_by_label(app, MAIN_WINDOW_LABEL)) {
-    (void)platform::change_view_zoom(*main_window, factor);
-    (void)platform::run_page_script(*main_window, std::string(ZOOM_SCRIPT_START) + text + ")");
-  }
-  if (const auto zoom = platform::find_shared_state<ZoomLevel>(app)) {
-    platform::replace_shared_value(zoom->zoom_factor, factor);
-  }
+namespace {
+
+void write_zoom_file(const platform::AppHandle& app, const std::string& text) {
   const auto path = zoom_file_path(app);
   if (!path) return;
   if (const auto folder = platform::parent_folder(*path)) {
     (void)platform::make_directories(*folder);
   }
   (void)platform::write_text_file(*path, text);
+}
+
+// Worker: writes the waiting text until none is left, so writes never overtake one another.
+void write_waiting_zoom(const platform::AppHandle& app, ZoomLevel& zoom) {
+  for (;;) {
+    std::string text;
+    {
+      auto queue = platform::lock_shared_value(zoom.file_queue);
+      if (!queue->waiting) {
+        queue->writing = false;
+        return;
+      }
+      text = std::move(*queue->waiting);
+      queue->waiting.reset();
+    }
+    write_zoom_file(app, text);
+  }
+}
+
+}  // namespace
+
+void apply_zoom(const platform::AppHandle& app, double factor) {
+  std::string text = zoom_text(factor);
+  if (const auto main_window = platform::find_window_by_label(app, MAIN_WINDOW_LABEL)) {
+    (void)platform::change_view_zoom(*main_window, factor);
+    (void)platform::run_page_script(*main_window, std::string(ZOOM_SCRIPT_START) + text + ")");
+  }
+  const auto zoom = platform::find_shared_state<ZoomLevel>(app);
+  if (!zoom) {
+    write_zoom_file(app, text);
+    return;
+  }
+  platform::replace_shared_value(zoom->zoom_factor, factor);
+  {
+    auto queue = platform::lock_shared_value(zoom->file_queue);
+    queue->waiting = std::move(text);
+    if (queue->writing) return;  // the running worker picks the new text up
+    queue->writing = true;
+  }
+  (void)platform::start_command_task(app, [app, zoom] { write_waiting_zoom(app, *zoom); });
 }
 
 void step_zoom(const platform::AppHandle& app, int step) {

@@ -26,9 +26,18 @@ inline constexpr std::string_view ZOOM_FILE_NAME = "zoom";
 // It holds one short number: a longer file is not ours and is read as unreadable.
 inline constexpr std::size_t ZOOM_FILE_CAP = 256;
 
-// Shared state, registered by restore_zoom: the factor of window "main".
+// The text waiting for the file "zoom", and whether a worker is writing it.
+struct ZoomFileQueue {
+  std::optional<std::string> waiting;
+  bool writing = false;
+};
+
+// Shared state, registered by restore_zoom: the factor of window "main", and the file's writes.
 struct ZoomLevel {
   platform::SharedValue<double> zoom_factor{1.0};
+  // Writing the file waits on the disk, so a worker does it; steps that come faster than the
+  // disk leave only the last factor to write.
+  platform::SharedValue<ZoomFileQueue> file_queue;
 };
 
 // The path of the file "zoom", or none without shell_data_folder. Any thread.
@@ -48,7 +57,8 @@ std::optional<double> parse_zoom_text(std::string_view text);
 void restore_zoom(const platform::AppHandle& app, const platform::Window& main_window);
 
 // Sets the factor (UI thread): the view's zoom and the page's zoom hook in window "main" when it is
-// open, then ZoomLevel, then the file. Every failure is dropped.
+// open, then ZoomLevel, then the file (on a worker while ZoomLevel is registered). Every failure is
+// dropped.
 void apply_zoom(const platform::AppHandle& app, double factor);
 
 // Moves the factor `step` levels along the ladder, stopping at either end (UI thread). A factor

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/runtime/files.h"
@@ -38,6 +40,16 @@ std::optional<std::string> zoom_file(ShellFixture& shell) {
   std::ifstream file(shell.data_folder() / "zoom", std::ios::binary);
   if (!file) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The file once a worker has written `text` to it and has no more to write, or as it is when that
+// does not come about.
+std::optional<std::string> written_zoom_file(FeaturesFixture& f, std::string_view text) {
+  f.backend().run_ui_tasks_until([&] {
+    const auto zoom = platform::find_shared_state<ZoomLevel>(f.app());
+    return zoom_file(f.shell()) == text && !platform::copy_shared_value(zoom->file_queue).writing;
+  });
+  return zoom_file(f.shell());
 }
 
 TEST(ZoomText, ShortestDecimalThatReadsBack) {
@@ -75,7 +87,7 @@ TEST(ZoomMenu, StepsAlongTheLadderAndStopsAtItsEnds) {
     ASSERT_EQ(main.scripts.size(), scripts_before + 1);
     EXPECT_EQ(main.scripts.back(), zoom_script(c.text));
     EXPECT_EQ(zoom_factor(f.app()), c.to);
-    EXPECT_EQ(zoom_file(f.shell()), c.text);
+    EXPECT_EQ(written_zoom_file(f, c.text), c.text);
   }
 }
 
@@ -119,14 +131,26 @@ TEST(RestoreZoom, ReadsTheFileOnceAtStart) {
 }
 
 TEST(RestoreZoom, FactorNearALevelStepsFromThatLevel) {
-  for (const auto& [item, to] : {std::pair{"zoom_in", 1.5}, std::pair{"zoom_out", 1.1}}) {
+  for (const auto& [item, to, text] :
+       {std::tuple{"zoom_in", 1.5, "1.5"}, std::tuple{"zoom_out", 1.1, "1.1"}}) {
     FeaturesFixture f([](ShellFixture& shell) {
       ASSERT_TRUE(platform::make_directories(shell.data_folder()));
       ASSERT_TRUE(platform::write_text_file(shell.data_folder() / "zoom", "1.2500001"));
     });
     f.backend().activate_menu_item(item);
     EXPECT_EQ(zoom_factor(f.app()), to) << item;
+    EXPECT_EQ(written_zoom_file(f, text), text) << item;
   }
+}
+
+// Steps faster than the disk: the file ends at the last factor, whatever the worker skipped.
+TEST(ZoomMenu, QuickStepsLeaveTheLastFactorInTheFile) {
+  FeaturesFixture f;
+  for (const char* item : {"zoom_in", "zoom_in", "zoom_out", "zoom_in", "zoom_in", "zoom_in"}) {
+    f.backend().activate_menu_item(item);
+  }
+  EXPECT_EQ(zoom_factor(f.app()), 1.75);
+  EXPECT_EQ(written_zoom_file(f, "1.75"), "1.75");
 }
 
 TEST(ZoomMenu, WithMainClosedTheStateAndFileStillChange) {
@@ -135,7 +159,7 @@ TEST(ZoomMenu, WithMainClosedTheStateAndFileStillChange) {
   f.backend().run_ui_tasks();
   f.backend().activate_menu_item("zoom_in");
   EXPECT_EQ(zoom_factor(f.app()), 1.1);
-  EXPECT_EQ(zoom_file(f.shell()), "1.1");
+  EXPECT_EQ(written_zoom_file(f, "1.1"), "1.1");
   // Reload and the server chooser need the window and do nothing.
   f.backend().activate_menu_item("reload");
   f.backend().activate_menu_item("server_switch");
