@@ -1,6 +1,7 @@
 """Measures inside the sandbox (see run.sh): start-up time to the bootstrap page's first probe,
 summed PSS of every process of the program one second later, the time a second start takes to hand
-over and exit, command round trips per second, and what 10,000 mixed commands leave behind.
+over and exit, command round trips per second, and what 10,000 mixed commands leave behind, beside
+what the same number of round trips on the floor's bare channel leaves.
 
 The signal that the page has loaded is the same for all three programs: the unmodified bootstrap
 page, once its script has run, probes the cloud host, which resolves to loopback here; a listener
@@ -24,6 +25,10 @@ from server import HostedApp  # noqa: E402
 from harness import NotificationDaemon  # noqa: E402
 
 RUNS = 15  # start-ups and command rates: medians (and the start-up's 90th percentile) of fifteen
+STARTUP_BUDGET = 420  # seconds for all the start-ups; rounds stop once it is spent
+IPC_BUDGET = 300  # the same for the command rates
+ROUND_TIMEOUT = 300  # seconds a round of the growth run may take
+ZOOM_PERIOD = 0.25  # seconds between zoom step pairs during the growth run
 PORT = 8899  # the development origin the grants admit, so the command page may call get_server
 PAGE_URL = f"http://127.0.0.1:{PORT}/index.html"
 GROWTH_KEYS = ("memory_growth_mib_10k_commands", "fd_growth_10k_commands",
@@ -163,24 +168,50 @@ def process_counts(pid):
 
 
 def press_zoom_keys(window, done):
-    """Steps the zoom in and out on the menu's accelerators until `done` is set."""
+    """Steps the zoom in and out on the menu's accelerators, a pair every ZOOM_PERIOD seconds, until
+    `done` is set: a person's pace, so the commands still get the UI thread between steps."""
     subprocess.run(["xdotool", "mousemove", "680", "430"], check=False)
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
-    while not done.is_set():
-        subprocess.run(["xdotool", "key", "--delay", "20", "ctrl+i", "ctrl+o"], check=False)
+    while not done.wait(ZOOM_PERIOD):
+        subprocess.run(["xdotool", "key", "ctrl+i", "ctrl+o"], check=False)
 
 
-def measure_growth(app, kinds=""):
-    """PSS (MiB) of all the program's processes and the UI process's descriptors and threads
-    gained over 10,000 mixed commands from the page, after a warm-up of 1,000."""
+def pss_by_process(pid):
+    """`name PSS` of `pid` and each process below it, for the diagnostics."""
+    parts = []
+    for process in descendants(pid):
+        try:
+            name = pathlib.Path(f"/proc/{process}/comm").read_text().strip()
+            rollup = pathlib.Path(f"/proc/{process}/smaps_rollup").read_text().splitlines()
+        except OSError:
+            continue
+        kib = sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+        if kib >= 1024:
+            parts.append(f"{name} {kib / 1024:.1f}")
+    return ", ".join(parts)
+
+
+def measure_growth(app, name="tavik", kinds="", count=10000):
+    """PSS (MiB) of all the processes of `name` and its UI process's descriptors and threads gained
+    over `count` mixed commands from the page, after a warm-up of up to 1,000, and the seconds the
+    measured round took. The floor sends the same requests on its bare channel, without zoom steps.
+    Each round's PSS by process goes to standard error."""
+    with app.lock:  # the page's reports and flags start afresh
+        app.reports.clear()
+        app.flags.clear()
     root, env = fresh_env()
-    env["TAVIK_DEV_URL"] = f"http://127.0.0.1:{PORT}/memory.html" + (f"#kinds={kinds}" if kinds else "")
-    process = start([os.environ["TAVIK_BINARY"]], env)
+    page = f"http://127.0.0.1:{PORT}/memory.html#count={count}" + (f"&kinds={kinds}" if kinds else "")
+    if name == "tavik":
+        env["TAVIK_DEV_URL"] = page
+        command = [os.environ["TAVIK_BINARY"]]
+    else:
+        command = [os.environ["TAVIK_FLOOR_BINARY"], page]
+    process = start(command, env)
     try:
         app.wait_report("menu_ready", 60)
         window = None
         deadline = time.monotonic() + 30
-        while not window and time.monotonic() < deadline:
+        while name == "tavik" and not window and time.monotonic() < deadline:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^타빅$"],
                                    capture_output=True, text=True).stdout.split()
             window = found[0] if found else None
@@ -192,15 +223,18 @@ def measure_growth(app, kinds=""):
                 keys.start()
             app.set_flag(f"round{round_number}")
             try:
-                app.wait_report(f"done{round_number}", 600)
+                elapsed = app.wait_report(f"done{round_number}", ROUND_TIMEOUT)
             finally:
                 done.set()
-                if window:
+                if keys.is_alive():
                     keys.join()
             time.sleep(2)  # let the last notices and downloads' bookkeeping settle
             samples.append((pss_mib(process.pid), *process_counts(process.pid)))
+            say(f"{name} round {round_number}: {float(elapsed) / 1000:.1f} s; PSS MiB "
+                f"{pss_by_process(process.pid)}")
         (memory_before, fds_before, threads_before), (memory_after, fds_after, threads_after) = samples
-        return memory_after - memory_before, fds_after - fds_before, threads_after - threads_before
+        return (memory_after - memory_before, fds_after - fds_before,
+                threads_after - threads_before, float(elapsed) / 1000)
     finally:
         stop(process)
         subprocess.run(["rm", "-rf", str(root)])
@@ -216,7 +250,7 @@ def measure_ipc(app, name):
     before = len(app.reports)
     process = start(command, env)
     try:
-        deadline = time.monotonic() + 300
+        deadline = time.monotonic() + 120
         while time.monotonic() < deadline:
             with app.lock:
                 reports = [v for k, v in app.reports[before:] if k == "ipc"]
@@ -229,6 +263,83 @@ def measure_ipc(app, name):
         subprocess.run(["rm", "-rf", str(root)])
 
 
+def say(text):
+    """A diagnostic line on standard error (run.sh passes only these and failures through)."""
+    print(f"startup benchmark: {text}", file=sys.stderr, flush=True)
+
+
+def interleaved(label, names, measure, budget):
+    """RUNS rounds of `measure(name)` for each of `names` in turn, so drift over the phase affects
+    all alike; a failed run is said and left out, and rounds stop once `budget` seconds have
+    passed. The results by name."""
+    results = {name: [] for name in names}
+    deadline = time.monotonic() + budget
+    for round_number in range(RUNS):
+        if time.monotonic() > deadline:
+            say(f"{label}: stopped after {round_number} of {RUNS} rounds, over {budget} s")
+            break
+        for name in names:
+            try:
+                results[name].append(measure(name))
+            except Exception as error:  # noqa: BLE001 - one failed run must not end the phase
+                say(f"{label}: a run of {name} failed: {error!r}")
+    return results
+
+
+def start_phase(listener):
+    results = interleaved("start-up", ("tavik", "floor", "chromium"),
+                          lambda name: measure_start(listener, name), STARTUP_BUDGET)
+    if any(len(runs) < 2 for runs in results.values()):
+        raise RuntimeError("too few start-ups")
+
+    def median(name, index):
+        return statistics.median(run[index] for run in results[name])
+
+    startup = {name: median(name, 0) for name in results}
+    memory = {name: median(name, 1) for name in results}
+    starts = [run[0] for run in results["tavik"]]
+    tail = statistics.quantiles(starts, n=10, method="inclusive")[8]
+    second_start = median("tavik", 2)
+    return [
+        ("startup_ms", startup["tavik"]),
+        ("startup_ms_floor", startup["floor"]),
+        ("startup_ms_chromium", startup["chromium"]),
+        ("startup_ratio_floor", startup["tavik"] / startup["floor"]),
+        ("startup_ratio_chromium", startup["tavik"] / startup["chromium"]),
+        ("startup_ms_p90", tail),
+        ("startup_tail_ratio", tail / startup["tavik"]),
+        ("startup_ms_min", min(starts)),
+        ("startup_ms_max", max(starts)),
+        ("startup_runs", len(starts)),
+        ("second_start_ms", second_start),
+        ("second_start_ratio", second_start / startup["floor"]),
+        ("memory_pss_mib", memory["tavik"]),
+        ("memory_pss_mib_floor", memory["floor"]),
+        ("memory_pss_mib_chromium", memory["chromium"]),
+        ("memory_ratio_floor", memory["tavik"] / memory["floor"]),
+        ("memory_ratio_chromium", memory["tavik"] / memory["chromium"]),
+    ]
+
+
+def ipc_phase(app):
+    rates = interleaved("command rate", ("tavik", "floor"), lambda name: measure_ipc(app, name),
+                        IPC_BUDGET)
+    if not rates["tavik"] or not rates["floor"]:
+        raise RuntimeError("no command rate")
+    ipc = statistics.median(rates["tavik"])
+    ipc_bare = statistics.median(rates["floor"])
+    return [("ipc_calls_per_s", ipc), ("ipc_calls_per_s_bare", ipc_bare),
+            ("ipc_ratio_bare", ipc / ipc_bare)]
+
+
+def growth_phase(app):
+    memory_growth, fd_growth, thread_growth, seconds = measure_growth(app)
+    bare_growth, _, _, bare_seconds = measure_growth(app, "floor")
+    return [*zip(GROWTH_KEYS, (memory_growth, fd_growth, thread_growth)),
+            ("memory_growth_mib_10k_commands_bare", bare_growth),
+            ("commands_10k_s", seconds), ("commands_10k_s_bare", bare_seconds)]
+
+
 def main():
     app = HostedApp(PORT).start()
     # The bootstrap page itself and the command page, served from loopback for the comparisons.
@@ -239,57 +350,34 @@ def main():
     for page in ("ipc.html", "memory.html"):
         (pages / page).write_bytes((HERE / page).read_bytes())
     NotificationDaemon()  # the notices of the memory run go to it
-    if sys.argv[1:2] == ["growth"]:  # only the growth run, while hunting a leak: growth [kinds]
-        for name, value in zip(GROWTH_KEYS, measure_growth(app, "".join(sys.argv[2:3]))):
-            print(f"{name}: {value:.2f}", flush=True)
+    if sys.argv[1:2] == ["growth"]:  # only the growth run, while hunting a leak: growth [kinds [count]]
+        kinds = sys.argv[2] if len(sys.argv) > 2 else ""
+        count = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
+        for name in ("tavik", "floor"):
+            growth = measure_growth(app, name, kinds, count)
+            suffix = "" if name == "tavik" else "_bare"
+            for key, value in zip((*GROWTH_KEYS, "commands_10k_s"), growth):
+                print(f"{key}{suffix}: {value:.2f}", flush=True)
         return
     listener = ProbeListener()
-
-    results = {"tavik": [], "floor": [], "chromium": []}
-    for _ in range(RUNS):
-        for name in results:  # interleaved, so drift over the run affects all three alike
-            results[name].append(measure_start(listener, name))
-
-    def median(name, index):
-        return statistics.median(run[index] for run in results[name])
-
-    startup = {name: median(name, 0) for name in results}
-    memory = {name: median(name, 1) for name in results}
-    starts = [run[0] for run in results["tavik"]]
-    tail = statistics.quantiles(starts, n=10, method="inclusive")[8]
-    second_start = median("tavik", 2)
-    rates = {"tavik": [], "floor": []}
-    for _ in range(RUNS):
-        for name in rates:  # interleaved like the start-ups
-            rates[name].append(measure_ipc(app, name))
-    ipc = statistics.median(rates["tavik"])
-    ipc_bare = statistics.median(rates["floor"])
-    memory_growth, fd_growth, thread_growth = measure_growth(app)
-    lines = [
-        ("startup_ms", startup["tavik"]),
-        ("startup_ms_floor", startup["floor"]),
-        ("startup_ms_chromium", startup["chromium"]),
-        ("startup_ratio_floor", startup["tavik"] / startup["floor"]),
-        ("startup_ratio_chromium", startup["tavik"] / startup["chromium"]),
-        ("startup_ms_p90", tail),
-        ("startup_tail_ratio", tail / startup["tavik"]),
-        ("startup_ms_min", min(starts)),
-        ("startup_ms_max", max(starts)),
-        ("second_start_ms", second_start),
-        ("second_start_ratio", second_start / startup["floor"]),
-        ("memory_pss_mib", memory["tavik"]),
-        ("memory_pss_mib_floor", memory["floor"]),
-        ("memory_pss_mib_chromium", memory["chromium"]),
-        ("memory_ratio_floor", memory["tavik"] / memory["floor"]),
-        ("memory_ratio_chromium", memory["tavik"] / memory["chromium"]),
-        ("ipc_calls_per_s", ipc),
-        ("ipc_calls_per_s_bare", ipc_bare),
-        ("ipc_ratio_bare", ipc / ipc_bare),
-        *zip(GROWTH_KEYS, (memory_growth, fd_growth, thread_growth)),
-    ]
-    for name, value in lines:
-        print(f"{name}: {value:.2f}", flush=True)
+    failed = False
+    # Each phase is bounded in time; a failed phase is said and its keys left out, and the rest
+    # still runs.
+    for label, phase in (("start-up", lambda: start_phase(listener)),
+                         ("command rate", lambda: ipc_phase(app)),
+                         ("growth", lambda: growth_phase(app))):
+        started = time.monotonic()
+        try:
+            lines = phase()
+        except Exception as error:  # noqa: BLE001 - said, and the other phases still run
+            say(f"{label} failed: {error!r}")
+            failed = True
+            continue
+        say(f"{label} took {time.monotonic() - started:.0f} s")
+        for name, value in lines:
+            print(f"{name}: {value:.2f}", flush=True)
     app.stop()
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":
