@@ -34,6 +34,9 @@ constexpr std::string_view DESCRIPTOR_FAILED = "creating the application descrip
 }  // namespace
 
 void assemble_shell(platform::AppBuilder& builder, ShellEnvironment outside) {
+  const platform::EnvironmentReader environment =
+      outside.environment ? outside.environment : platform::process_environment();
+  builder.page_console_on_stdout = environment(PAGE_CONSOLE_VARIABLE).has_value();
   platform::attach_shell_module(builder, platform::claim_single_instance(handle_second_instance));
   platform::attach_shell_module(builder, platform::persist_window_placement());
   platform::attach_shell_module(builder, platform::enable_desktop_notices());

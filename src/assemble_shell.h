@@ -8,12 +8,17 @@
 
 namespace tavik {
 
+// Set to any value, it makes every page's console messages appear on standard output (tests
+// read them there).
+inline constexpr std::string_view PAGE_CONSOLE_VARIABLE = "TAVIK_PAGE_CONSOLE";
+
 // The descriptor thread's stack: the descriptor is built deep in nested compiled-in tables.
 inline constexpr std::size_t DESCRIPTOR_STACK_SIZE = 8u * 1024u * 1024u;
 
 // Adds the shell to `builder` in its fixed order: the six modules, the menu handler, the three
 // shared states, the command handler, the setup hook (reading `outside`) and the window-event
-// handler. Main thread, before any other thread of the shell exists.
+// handler; PAGE_CONSOLE_VARIABLE is read from `outside` here. Main thread, before any other
+// thread of the shell exists.
 void assemble_shell(platform::AppBuilder& builder, ShellEnvironment outside = {});
 
 // Builds the descriptor from the embedded assets on a thread of its own with an 8 MiB stack and

@@ -45,6 +45,7 @@ platform::UpdateSettings update_settings_of(const platform::AppHandle& app) {
   }
   settings.running_version = version_text(descriptor.product_identity.package_version);
   settings.product_name = descriptor.product_identity.display_name;
+  settings.target.installer_kind = INSTALLER_KIND;
   settings.program_arguments = platform::program_arguments_at_start();
   // The installer is running by the time this is called; the program ends at once, so no page
   // call is answered and nothing can get in the installer's way.

@@ -3,11 +3,17 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/modules/updater/updater.h"
 #include "platform/runtime/command_request.h"
+#include "tavik_config.h"
 
 namespace tavik {
+
+// The kind of installer this copy was delivered with (a build setting); manifests offer it
+// packages of that kind.
+inline constexpr std::string_view INSTALLER_KIND = TAVIK_INSTALLER_KIND;
 
 // Builds the update client from the shell's settings: prepare_update_client in the program; tests
 // give one that trusts their own server and starts no installer.

@@ -103,6 +103,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   WebKitWebContext* web_context() const { return web_context_; }
   // Whether pages are composited on a GPU; decided once, before the toolkit starts.
   bool gpu_drawing() const { return gpu_drawing_; }
+  bool page_console_on_stdout() const { return context_.page_console_on_stdout; }
   ViewRecord* find_view(WindowId id);
   ViewRecord* find_view(WebKitWebView* view);
   std::vector<ViewRecord*> open_views();

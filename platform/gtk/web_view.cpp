@@ -141,8 +141,7 @@ GObjectPtr<WebKitSettings> make_settings(const GtkBackend& backend,
   webkit_settings_set_enable_developer_extras(web, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(web, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
-  if (g_getenv("TAVIK_PAGE_CONSOLE")) {
-    // Test runs read the pages' console on standard output.
+  if (backend.page_console_on_stdout()) {
     webkit_settings_set_enable_write_console_messages_to_stdout(web, TRUE);
   }
   if (settings.user_agent) webkit_settings_set_user_agent(web, settings.user_agent->c_str());

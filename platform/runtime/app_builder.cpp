@@ -128,6 +128,7 @@ Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descrip
 
   BackendContext context;
   context.descriptor = core->descriptor;
+  context.page_console_on_stdout = builder.page_console_on_stdout;
   if (core->descriptor->app_settings.expose_page_api) {
     for (std::string_view script : core->descriptor->page_api_scripts) {
       context.page_scripts.emplace_back(script);

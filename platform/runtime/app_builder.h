@@ -33,6 +33,8 @@ class AppBuilder {
   MenuEventHandler menu_event_handler;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states;
   std::vector<std::pair<std::string, PlatformCommandHandler>> platform_commands;
+  // Pages' console messages are written to standard output (test runs read them there).
+  bool page_console_on_stdout = false;
 };
 
 // A new assembly with the platform's defaults on the real backend. Defined by the backend library

@@ -57,6 +57,7 @@ struct PageCommand {
 struct BackendContext {
   std::shared_ptr<const AppDescriptor> descriptor;  // icon, app identifier, assets, page scripts
   std::vector<std::string> page_scripts;  // injected at document start in every frame of every view
+  bool page_console_on_stdout = false;    // every view writes its page's console to stdout
   std::function<void(PageCommand command)> deliver_page_command;
   std::function<void(WindowId window, const WindowEvent& event)> deliver_window_event;
   std::function<void(std::string_view item_id)> deliver_menu_event;

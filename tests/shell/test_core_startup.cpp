@@ -219,6 +219,25 @@ TEST_F(StartUpFailure, ApplicationThatCannotBeBuiltEndsTheProcess) {
       testing::ExitedWithCode(101), "타빅 데스크톱을 시작하지 못했어요: ");
 }
 
+TEST(PageConsole, SetInTheEnvironmentWritesPagesConsolesToStandardOutput) {
+  struct Case {
+    std::optional<std::string> value;
+    bool on_stdout;
+  };
+  // Any value turns it on, the empty one included; unset leaves the console where it was.
+  const Case cases[] = {{std::nullopt, false}, {"", true}, {"1", true}};
+  for (const Case& c : cases) {
+    platform::AppBuilder builder =
+        platform::create_app_builder(std::make_shared<platform::testing::MemoryBackend>());
+    ShellEnvironment outside;
+    outside.environment = [&c](std::string_view name) {
+      return name == PAGE_CONSOLE_VARIABLE ? c.value : std::nullopt;
+    };
+    assemble_shell(builder, std::move(outside));
+    EXPECT_EQ(builder.page_console_on_stdout, c.on_stdout) << c.value.value_or("(unset)");
+  }
+}
+
 TEST(DescriptorThread, BuildsTheDescriptorOnce) {
   const platform::AppDescriptor descriptor = build_descriptor_on_thread();
   EXPECT_EQ(descriptor.app_settings.app_identifier, "app.tavik.desktop");

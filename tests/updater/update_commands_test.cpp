@@ -57,6 +57,7 @@ TEST(UpdateCommands, SettingsComeFromTheDescriptor) {
   EXPECT_EQ(settings.public_key, "S0VZ");
   EXPECT_EQ(settings.running_version, "0.1.8+7");
   EXPECT_EQ(settings.product_name, "Product");
+  EXPECT_EQ(settings.target.installer_kind, INSTALLER_KIND);
   EXPECT_TRUE(settings.hooks.end_process != nullptr);
 }
 

@@ -3,10 +3,6 @@
 #include "platform/modules/updater/update_version.h"
 #include "platform/modules/updater/updater.h"
 
-#ifndef TAVIK_UPDATER_INSTALLER_KIND
-#define TAVIK_UPDATER_INSTALLER_KIND "unknown"
-#endif
-
 namespace platform {
 UpdateTarget build_update_target() {
   UpdateTarget target;
@@ -26,7 +22,7 @@ UpdateTarget build_update_target() {
 #else
   target.arch = "unknown";
 #endif
-  target.installer_kind = TAVIK_UPDATER_INSTALLER_KIND;
+  target.installer_kind = "unknown";
   return target;
 }
 

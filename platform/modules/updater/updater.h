@@ -26,7 +26,8 @@ struct UpdateTarget {
   std::string installer_kind;  // "nsis", "msi", "deb", "rpm", "appimage" or "unknown"
 };
 
-// The target this executable was built for (from the build; INSTALLER_KIND is a build setting).
+// The system and processor this executable was built for; the installer kind is "unknown" until
+// the application names the kind its copy was delivered with.
 UpdateTarget build_update_target();
 
 // How an installer is to be started: the program and its arguments, each already in the form it
