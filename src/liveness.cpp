@@ -123,7 +123,14 @@ void reload_unresponsive_main(const platform::AppHandle& app) {
   }
   const platform::ParsedAddress address = reload_target(app, *main_window);
   platform::print_to_stderr(std::string(UNRESPONSIVE_RELOAD_LINE) + std::string(address.href()));
-  (void)platform::load_address(*main_window, address);
+  reload_main_at(app, *main_window, address);
+}
+
+void reload_main_at(const platform::AppHandle& app, const platform::Window& main_window,
+                    const platform::ParsedAddress& address) {
+  (void)platform::load_address(main_window, address);
+  const auto liveness = platform::find_shared_state<Liveness>(app);
+  if (!liveness) return;
   platform::replace_shared_value(liveness->last_answer, platform::monotonic_now());
   platform::replace_shared_value(liveness->probe_sent, std::optional<MonotonicInstant>());
 }

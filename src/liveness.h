@@ -73,6 +73,11 @@ void start_liveness_watchdog(const platform::AppHandle& app);
 // writes the reload line. Watchdog thread.
 void reload_unresponsive_main(const platform::AppHandle& app);
 
+// Loads `address` in window "main" and starts the watchdog's silence afresh with no probe pending:
+// the tail of every reload, the watchdog's and the menu's. Any thread.
+void reload_main_at(const platform::AppHandle& app, const platform::Window& main_window,
+                    const platform::ParsedAddress& address);
+
 // The address window "main" is to be reloaded at: the address it shows when the navigation policy
 // allows it there or it lies on the home address's host and port, else the home address. Waits for
 // the UI thread to report the current address. Any thread.

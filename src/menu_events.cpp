@@ -1,7 +1,5 @@
 #include "src/menu_events.h"
 
-#include <optional>
-
 #include "platform/runtime/window.h"
 #include "src/home.h"
 #include "src/liveness.h"
@@ -26,11 +24,7 @@ void handle_menu_event(const platform::AppHandle& app, std::string_view item_id)
 void reload_main(const platform::AppHandle& app) {
   const auto main_window = platform::find_window_by_label(app, MAIN_WINDOW_LABEL);
   if (!main_window) return;
-  (void)platform::load_address(*main_window, reload_target(app, *main_window));
-  const auto liveness = platform::find_shared_state<Liveness>(app);
-  if (!liveness) return;
-  platform::replace_shared_value(liveness->last_answer, platform::monotonic_now());
-  platform::replace_shared_value(liveness->probe_sent, std::optional<platform::MonotonicInstant>());
+  reload_main_at(app, *main_window, reload_target(app, *main_window));
 }
 
 void show_server_chooser(const platform::AppHandle& app) {

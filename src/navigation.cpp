@@ -7,7 +7,7 @@
 #include "src/company_server.h"
 
 namespace tavik {
-namespace {
+namespace {}  // namespace
 
 bool is_service_host(std::string_view host) {
   return std::find(SERVICE_HOSTS.begin(), SERVICE_HOSTS.end(), host) != SERVICE_HOSTS.end();
@@ -18,11 +18,10 @@ bool is_company_server(const platform::AppHandle& app, const platform::ParsedAdd
   return server && same_origin(address, *server);
 }
 
-bool is_handed_to_system(std::string_view text) {
-  return text.starts_with("https://") || text.starts_with("http://") || text.starts_with("mailto:");
+bool is_handed_to_system(std::string_view address) {
+  return address.starts_with("https://") || address.starts_with("http://") ||
+         address.starts_with("mailto:");
 }
-
-}  // namespace
 
 bool is_sign_in_host(std::string_view host) {
   if (host.empty()) return false;

@@ -32,8 +32,19 @@ inline constexpr std::string_view PLATFORM_ASSET_SCHEME = "app-asset";
 // Same scheme, same host (or both none) and same port-or-default.
 using platform::same_origin;
 
+// True when `host` is one of SERVICE_HOSTS, compared whole.
+bool is_service_host(std::string_view host);
+
 // True when `host` is one of SIGN_IN_HOSTS; the empty host is not.
 bool is_sign_in_host(std::string_view host);
+
+// True when `address` has the remembered company server's origin. Any thread (reads CustomServer
+// under its lock).
+bool is_company_server(const platform::AppHandle& app, const platform::ParsedAddress& address);
+
+// True when the address text is one the shell hands to the system's default handler: it begins
+// with "https://", "http://" or "mailto:".
+bool is_handed_to_system(std::string_view address);
 
 // True when `address` may be shown inside window "main": the schemes about, data, blob and the
 // asset scheme; the local page over http on any port; the service and sign-in hosts over https;

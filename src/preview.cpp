@@ -1,6 +1,5 @@
 #include "src/preview.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -14,13 +13,8 @@ namespace {
 
 bool is_previewable(const platform::AppHandle& app, const platform::ParsedAddress& address) {
   // The company server first, so its own scheme and port count, plain http included.
-  if (const auto server = read_custom_server(app); server && same_origin(address, *server)) {
-    return true;
-  }
-  if (address.scheme() != "https") return false;
-  const auto host = platform::address_host(address);
-  return host &&
-         std::find(SERVICE_HOSTS.begin(), SERVICE_HOSTS.end(), *host) != SERVICE_HOSTS.end();
+  if (is_company_server(app, address)) return true;
+  return address.scheme() == "https" && is_service_host(address.hostname());
 }
 
 // Replaces the page without a new history entry; the address is written as a JSON string so no
@@ -46,9 +40,7 @@ void open_preview(const platform::AppHandle& app, const std::string& url) {
 }
 
 void open_external(const platform::AppHandle& app, const std::string& url) {
-  if (url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:")) {
-    (void)platform::hand_to_system_handler(app, url);
-  }
+  if (is_handed_to_system(url)) (void)platform::hand_to_system_handler(app, url);
 }
 
 }  // namespace tavik
