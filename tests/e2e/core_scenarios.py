@@ -1,8 +1,8 @@
 """Scenarios of the shell's core: the company server over its whole life (saved from the
 bootstrap form, restored after a restart, forgotten again), links that leave the window and the
 commands with effects on the desktop."""
-from harness import (LOOPBACK_ORIGIN, NotificationDaemon, Session, accept_connections, check, press,
-                     type_text, wait_for_form, wait_until)
+from harness import LOOPBACK_ORIGIN, NotificationDaemon, Session, accept_connections, check, wait_until
+from startup_scenarios import save_server_from_form
 
 
 def stop(process):
@@ -14,19 +14,9 @@ def company_server_lifecycle():
     """The form saves the server, a restart restores it, clear_server forgets it."""
     with Session("core_company_server") as s:
         server = s.serve(8899)
-        # Saved from the form, typed as a user types it.
-        first = s.start(dev_url="http://tavik.localhost/index.html?server=1")
-        window = s.window()
-        wait_for_form()
-        # Spaces around and a trailing "/" are the page's and the shell's to drop.
-        type_text(window, " http://127.0.0.1:8899/ ")
-        press(window, "Return")
-        server.wait_requests("/app", 1, 30)
-        answer = server.wait_report("app_get_server", 20)
-        check(answer == {"ok": True, "value": LOOPBACK_ORIGIN}, f"after saving: {answer}")
-        check((s.data_folder / "server").read_text() == LOOPBACK_ORIGIN + "/",
-              "the server file does not hold the origin")
-        stop(first)
+        # Saved from the form, typed as a user types it: spaces around and a trailing "/" are
+        # the page's and the shell's to drop.
+        stop(save_server_from_form(s, server, " http://127.0.0.1:8899/ "))
 
         # Restored at the next start: the bootstrap page asks get_server and opens its /app.
         second = s.start(label="restart")

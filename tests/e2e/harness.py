@@ -100,7 +100,10 @@ def page_texts():
     included), as (text, (x, y, width, height) on the screen), read through AT-SPI."""
     import gi
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    from gi.repository import Atspi, GLib
+    # A busy application would hold each call for D-Bus's 25 s: a read that takes long fails and
+    # the caller's wait tries again.
+    Atspi.set_timeout(2000, 5000)
     found = []
 
     def walk(node, depth):
@@ -112,14 +115,12 @@ def page_texts():
                 box = node.get_extents(Atspi.CoordType.SCREEN)
                 found.append((text, (box.x, box.y, box.width, box.height)))
             children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
-        except gi.repository.GLib.Error:
-            return  # gone while it was read
+        except GLib.Error:
+            return  # gone while it was read, or too slow to answer
         for child in children:
             walk(child, depth + 1)
 
-    desktop = Atspi.get_desktop(0)
-    for index in range(desktop.get_child_count()):
-        walk(desktop.get_child_at_index(index), 0)
+    walk(Atspi.get_desktop(0), -1)
     return found
 
 

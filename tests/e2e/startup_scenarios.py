@@ -49,21 +49,27 @@ def bootstrap_company_server(host):
         check(answer == {"ok": True, "value": origin}, f"the company page got {answer}")
 
 
+def save_server_from_form(s, server, typed):
+    """Starts the program on the bootstrap form, types `typed` into it as a user does and checks
+    that the stand-in server on 127.0.0.1:8899 is remembered and opened; returns the process."""
+    process = s.start(dev_url="http://tavik.localhost/index.html?server=1")
+    window = s.window()
+    wait_for_form()
+    check(not server.requests, "the form page probed a server")
+    type_text(window, typed)
+    press(window, "Return")
+    server.wait_requests("/app", 1, 30)
+    answer = server.wait_report("app_get_server", 20)
+    check(answer == {"ok": True, "value": LOOPBACK_ORIGIN}, f"after saving: {answer}")
+    check((s.data_folder / "server").read_text() == LOOPBACK_ORIGIN + "/",
+          "the server file does not hold the origin")
+    return process
+
+
 def bootstrap_form():
     """?server=1 shows the form at once; saving an address opens that server's /app."""
     with Session("bootstrap_form") as s:
-        server = s.serve(8899)
-        s.start(dev_url="http://tavik.localhost/index.html?server=1")
-        window = s.window()
-        wait_for_form()
-        check(not server.requests, "the form page probed a server")
-        type_text(window, LOOPBACK_ORIGIN)
-        press(window, "Return")
-        server.wait_requests("/app", 1, 30)
-        answer = server.wait_report("app_get_server", 20)
-        check(answer == {"ok": True, "value": LOOPBACK_ORIGIN}, f"after saving: {answer}")
-        check((s.data_folder / "server").read_text() == LOOPBACK_ORIGIN + "/",
-              "the server file was not written")
+        save_server_from_form(s, s.serve(8899), LOOPBACK_ORIGIN)
 
 
 def grant_checks():
