@@ -9,6 +9,7 @@ import argparse
 import http.server
 import json
 import pathlib
+import sys
 import threading
 import time
 import urllib.parse
@@ -133,11 +134,19 @@ class HostedApp:
                     app.lock.notify_all()
                 return self.send_body(200, b"ok", "text/plain")
 
-        self.server = http.server.ThreadingHTTPServer((host, port), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                # A page that goes away (a navigation, the program ending) drops its requests
+                # under way, a held flag request among them.
+                if not isinstance(sys.exc_info()[1], ConnectionError):
+                    super().handle_error(request, client_address)
+
+        self.server = Server((host, port), Handler)
         self.server.daemon_threads = True
 
     def start(self):
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        # A short poll, so that stopping does not wait half a second for the loop to notice.
+        threading.Thread(target=self.server.serve_forever, args=(0.05,), daemon=True).start()
         return self
 
     def stop(self):
