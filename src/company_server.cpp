@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/base/utf8.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/window.h"
 #include "src/home.h"
@@ -18,34 +19,10 @@ constexpr std::string_view NOT_HTTPS = "https:// 로 시작하는 주소여야 �
 constexpr std::string_view NO_HOST = "호스트가 없어요";
 constexpr std::string_view SAVE_FAILED = "저장 실패: ";
 
-bool is_white_space(std::uint32_t code) {
+bool is_white_space(char32_t code) {
   return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 ||
          code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
          code == 0x202F || code == 0x205F || code == 0x3000;
-}
-
-// The code point that starts at `at` and its length in bytes; a byte that starts no well-formed
-// sequence reads as itself with length 1 (it is never white space).
-std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<std::uint8_t>(text[at]);
-  std::size_t length = 1;
-  std::uint32_t code = lead;
-  if (lead >= 0xC0 && lead < 0xE0) {
-    length = 2, code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3, code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead < 0xF8) {
-    length = 4, code = lead & 0x07u;
-  } else {
-    return {lead, 1};
-  }
-  if (at + length > text.size()) return {lead, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<std::uint8_t>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return {lead, 1};
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  return {code, length};
 }
 
 // The start of the code point that ends just before `end`.
@@ -54,7 +31,7 @@ std::size_t code_point_start_before(std::string_view text, std::size_t end) {
   while (start > 0 && end - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) {
     --start;
   }
-  return code_point_at(text, start).second == end - start ? start : end - 1;
+  return platform::code_point_at(text, start).length == end - start ? start : end - 1;
 }
 
 std::optional<platform::ParsedAddress> stored_origin(const platform::AppHandle& app,
@@ -71,14 +48,14 @@ std::optional<platform::ParsedAddress> stored_origin(const platform::AppHandle& 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    const auto [code, length] = code_point_at(text, begin);
-    if (!is_white_space(code)) break;
-    begin += length;
+    const platform::CodePoint code = platform::code_point_at(text, begin);
+    if (!is_white_space(code.value)) break;
+    begin += code.length;
   }
   std::size_t end = text.size();
   while (end > begin) {
     const std::size_t start = code_point_start_before(text, end);
-    if (!is_white_space(code_point_at(text, start).first)) break;
+    if (!is_white_space(platform::code_point_at(text, start).value)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

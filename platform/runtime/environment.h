@@ -14,7 +14,5 @@ std::optional<std::string> read_env_setting(std::string_view name);
 // Writes `text` and a line break to standard error in one write. Any thread.
 void print_to_stderr(std::string_view text);
 
-// True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/base/utf8.h"
 #include "platform/runtime/environment.h"
 
 namespace platform {
@@ -148,27 +149,7 @@ std::optional<std::string> path_leaf_name(const std::filesystem::path& path) {
   if (text.empty() || text.back() == '/') return std::nullopt;
   std::string leaf = path.filename().string();
   if (leaf.empty()) return std::nullopt;
-  if (is_valid_utf8(leaf)) return leaf;
-  // Replace each byte that is not part of a valid sequence with U+FFFD.
-  std::string clean;
-  for (std::size_t i = 0; i < leaf.size();) {
-    std::size_t length = 1;
-    const auto c = static_cast<unsigned char>(leaf[i]);
-    if (c >= 0xF0)
-      length = 4;
-    else if (c >= 0xE0)
-      length = 3;
-    else if (c >= 0xC0)
-      length = 2;
-    if (i + length <= leaf.size() && is_valid_utf8(std::string_view(leaf).substr(i, length))) {
-      clean.append(leaf, i, length);
-      i += length;
-    } else {
-      clean.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return clean;
+  return to_valid_utf8(leaf);
 }
 
 std::size_t longest_file_name(const std::filesystem::path& folder) {

@@ -41,8 +41,8 @@ bool path_exists(const std::filesystem::path& path);
 // `folder` joined with `name`; an absolute `name` is taken relative all the same.
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name);
 
-// The last component of `path` as UTF-8 text (invalid bytes become U+FFFD), or none when the path
-// has no last component (empty, "/", or ending in "/").
+// The last component of `path` as UTF-8 text (ill-formed parts become U+FFFD), or none when the
+// path has no last component (empty, "/", or ending in "/").
 std::optional<std::string> path_leaf_name(const std::filesystem::path& path);
 
 // The longest file name, in bytes, the file system of `folder` takes (NAME_MAX, 255 on Linux's own

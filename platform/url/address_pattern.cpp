@@ -9,7 +9,7 @@ namespace platform {
 using url::UrlComponent;
 
 Result<AddressPattern> AddressPattern::parse(std::string_view text) {
-  const std::string input = url::to_valid_utf8(text);
+  const std::string input = to_valid_utf8(text);
   auto init = url::parse_constructor_string(input);
   if (!init) return Error{"address pattern \"" + input + "\": " + init.error().text};
   if (!(*init)[UrlComponent::protocol]) {

@@ -85,11 +85,11 @@ Result<LabelPattern> LabelPattern::compile(std::string_view text) {
       bool first = true;
       while (j < n && (text[j] != ']' || first)) {
         first = false;
-        const url::CodePoint low = url::code_point_at(text, j);
+        const CodePoint low = code_point_at(text, j);
         j += low.length;
         char32_t high = low.value;
         if (j + 1 < n && text[j] == '-' && text[j + 1] != ']') {
-          const url::CodePoint last = url::code_point_at(text, j + 1);
+          const CodePoint last = code_point_at(text, j + 1);
           high = last.value;
           j += 1 + last.length;
           if (high < low.value) return fail("reversed range in a set");
@@ -129,7 +129,7 @@ bool LabelPattern::matches(std::string_view label) const {
         case Kind::any_one:
         case Kind::set: {
           if (p == n) break;
-          const url::CodePoint cp = url::code_point_at(label, p);
+          const CodePoint cp = code_point_at(label, p);
           bool ok = true;
           if (step.kind == Kind::set) {
             bool in = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/base/utf8.h"
 
 namespace platform::url {
 
@@ -38,19 +39,7 @@ struct Token {
 // invalid_character token.
 [[nodiscard]] Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy);
 
-// Decodes the code point at `at` of valid UTF-8; `length` is its byte count.
-struct CodePoint {
-  char32_t value = 0;
-  std::size_t length = 1;
-};
-CodePoint code_point_at(std::string_view text, std::size_t at);
-
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view text);
-
 // Whether a code point may appear in a group name, at its start or later.
 bool is_valid_name_code_point(char32_t code_point, bool first);
-
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace platform::url

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/utf8.h"
 #include "platform/url/url_encode.h"
 #include "platform/url/url_record.h"
 
@@ -52,55 +53,6 @@ constexpr std::array<char, 256> LOWER_TABLE = make_lower_table();
 
 bool is_forbidden_host(unsigned char c) { return (HOST_TABLE[c] & 1) != 0; }
 bool is_forbidden_domain(unsigned char c) { return (HOST_TABLE[c] & 2) != 0; }
-
-// Appends `bytes` to `out`, each invalid UTF-8 sequence replaced by U+FFFD as the Encoding
-// Standard's decoder does (one replacement per maximal invalid subpart).
-void append_utf8_with_replacement(std::string& out, std::string_view bytes) {
-  static constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned lower = 0x80, upper = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-      need = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      need = 2;
-      if (c == 0xe0) lower = 0xa0;
-      if (c == 0xed) upper = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      need = 3;
-      if (c == 0xf0) lower = 0x90;
-      if (c == 0xf4) upper = 0x8f;
-    } else {
-      out.append(REPLACEMENT, 3);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    std::size_t seen = 0;
-    while (seen < need && j < n) {
-      const auto d = static_cast<unsigned char>(bytes[j]);
-      if (d < lower || d > upper) break;
-      lower = 0x80;
-      upper = 0xbf;
-      ++j;
-      ++seen;
-    }
-    if (seen == need) {
-      out.append(bytes.data() + i, j - i);
-    } else {
-      out.append(REPLACEMENT, 3);
-    }
-    i = j;
-  }
-}
 
 // ---- IPv4 ----
 
@@ -442,7 +394,7 @@ ParseOutcome parse_host(std::string_view input, bool is_opaque, std::string& out
       }
     }
     decoded_storage.reserve(bytes.size());
-    append_utf8_with_replacement(decoded_storage, bytes);
+    append_valid_utf8(decoded_storage, bytes);
     domain = decoded_storage;
   }
 
@@ -458,11 +410,6 @@ ParseOutcome parse_host(std::string_view input, bool is_opaque, std::string& out
     out = std::move(ipv4);
   }
   return std::nullopt;
-}
-
-// Exposed for the parser's input clean-up of invalid UTF-8.
-void append_valid_utf8(std::string& out, std::string_view bytes) {
-  append_utf8_with_replacement(out, bytes);
 }
 
 }  // namespace platform::url_detail

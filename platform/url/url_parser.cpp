@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/utf8.h"
 #include "platform/url/url_encode.h"
 #include "platform/url/url_record.h"
 
 namespace platform::url_detail {
-
-void append_valid_utf8(std::string& out, std::string_view bytes);
 
 int special_scheme_code(std::string_view scheme) {
   switch (scheme.size()) {

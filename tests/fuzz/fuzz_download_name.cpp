@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/utf8.h"
 #include "src/company_server.h"
 #include "src/downloads.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   cleaned);
   }
 
-  if (!fuzz::is_utf8(cleaned)) return 0;
+  if (!platform::is_valid_utf8(cleaned)) return 0;
 
   const std::filesystem::path folder = "/home/user/Downloads";
   std::set<std::filesystem::path> tried;
@@ -51,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(candidate.parent_path() == folder, "a candidate stays in the folder",
                       candidate.native());
         const std::string leaf = candidate.filename().native();
-        fuzz::require(is_plain_name(leaf) && leaf.size() <= longest && fuzz::is_utf8(leaf),
-                      "a candidate is a plain name that fits", leaf);
+        fuzz::require(
+            is_plain_name(leaf) && leaf.size() <= longest && platform::is_valid_utf8(leaf),
+            "a candidate is a plain name that fits", leaf);
         fuzz::require(tried.insert(candidate).second, "no candidate is tried twice", leaf);
         last = candidate;
         return all_taken || tried.size() <= taken_count;

@@ -70,6 +70,9 @@ TEST(TrimWhiteSpace, OnlyWhiteSpaceAtTheEnds) {
   EXPECT_EQ(trim_white_space("\u200Bx\uFEFF"), "\u200Bx\uFEFF");
   // Broken UTF-8 at the ends is not white space and is never split.
   EXPECT_EQ(trim_white_space("\xE3\x80 x \xC2"), "\xE3\x80 x \xC2");
+  // Neither are overlong forms of a space nor lone bytes that would spell NEL or NBSP.
+  EXPECT_EQ(trim_white_space("\xC0\xA0x\xE0\x80\xA0"), "\xC0\xA0x\xE0\x80\xA0");
+  EXPECT_EQ(trim_white_space("\x85x\xA0"), "\x85x\xA0");
 }
 
 TEST(CompanyServer, SetGetClearRoundTrip) {

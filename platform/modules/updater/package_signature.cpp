@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/utf8.h"
 #include "platform/modules/updater/sodium_init.h"
 #include "platform/modules/updater/updater.h"
 
@@ -48,37 +49,6 @@ std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
   return bytes;
 }
 
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, code = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    const std::uint32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // Splits decoded file text into lines, without their "\n" or "\r\n".
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -98,7 +68,7 @@ Result<std::string> decode_file_text(std::string_view base64, UpdateFailure fail
   const auto bytes = decode_base64(base64);
   if (!bytes) return update_error(failure, "it is not base64");
   std::string text(bytes->begin(), bytes->end());
-  if (!is_utf8(text)) return update_error(failure, "it is not UTF-8 text");
+  if (!is_valid_utf8(text)) return update_error(failure, "it is not UTF-8 text");
   return text;
 }
 
