@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/base/command_line.h"
 #include "platform/gtk/command_bridge.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/drawing_path.h"
@@ -37,21 +35,6 @@ gboolean run_queued_task(gpointer data) {
 }
 
 void destroy_queued_task(gpointer data) { delete static_cast<QueuedTask*>(data); }
-
-// The arguments this process was started with, for a relaunch.
-std::vector<std::string> own_command_line() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> arguments;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    const std::size_t end = all.find('\0', start);
-    arguments.push_back(all.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return arguments;
-}
 
 }  // namespace
 

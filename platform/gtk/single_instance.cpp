@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/base/command_line.h"
 #include "platform/gtk/g_ptr.h"
 #include "platform/gtk/gtk_backend.h"
 
@@ -309,20 +310,10 @@ Result<InstanceClaim> claim_instance(const std::string& folder, int folder_fd,
 
 namespace {
 
-// This start's arguments (without the program itself), as the kernel holds them.
+// This start's arguments, without the program itself.
 std::vector<std::string> own_arguments() {
-  std::vector<std::string> arguments;
-  gchar* raw = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents("/proc/self/cmdline", &raw, &length, nullptr)) return arguments;
-  GCharPtr contents(raw);
-  const std::string all(raw, length);
-  std::size_t start = all.find('\0');
-  while (start != std::string::npos && start + 1 < all.size()) {
-    const std::size_t end = all.find('\0', start + 1);
-    arguments.push_back(all.substr(start + 1, end - start - 1));
-    start = end;
-  }
+  std::vector<std::string> arguments = own_command_line();
+  if (!arguments.empty()) arguments.erase(arguments.begin());
   return arguments;
 }
 

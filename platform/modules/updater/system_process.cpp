@@ -7,9 +7,9 @@
 
 #include "platform/modules/updater/wide_text.h"
 #else
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "platform/base/command_line.h"
 #endif
 
 namespace platform {
@@ -70,18 +70,8 @@ std::filesystem::path own_executable_path() {
 }
 
 std::vector<std::string> program_arguments_at_start() {
-  std::vector<std::string> arguments;
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t start = 0;
-  bool own_path = true;
-  while (start < text.size()) {
-    std::size_t end = text.find('\0', start);
-    if (end == std::string::npos) end = text.size();
-    if (!own_path) arguments.push_back(text.substr(start, end - start));
-    own_path = false;
-    start = end + 1;
-  }
+  std::vector<std::string> arguments = own_command_line();
+  if (!arguments.empty()) arguments.erase(arguments.begin());
   return arguments;
 }
 
