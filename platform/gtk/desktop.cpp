@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> GtkBackend::known_folder(KnownFolder folder
     case KnownFolder::user_data:
       return xdg_data_home(env);
     case KnownFolder::downloads:
-      return desktop_downloads_folder(env);
+      return xdg_download_dir(env);
   }
   return std::nullopt;
 }

@@ -44,7 +44,8 @@ void choose_destination(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto& job = *static_cast<DestinationJob*>(data);
   const std::string name =
       job.event.suggested_name.empty() ? std::string("download") : job.event.suggested_name;
-  job.event.destination = join_path(desktop_downloads_folder(process_environment()), name);
+  const EnvironmentReader env = process_environment();
+  job.event.destination = join_path(default_download_folder(xdg_download_dir(env), env), name);
   job.go_on = job.handler(job.event);
   g_task_return_boolean(task, TRUE);
 }

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
 #include "platform/base/command_line.h"
 #include "platform/gtk/command_bridge.h"
 #include "platform/gtk/downloads.h"
@@ -19,30 +24,12 @@
 #include "platform/runtime/local_origin.h"
 
 namespace platform::gtk {
-namespace {
-
-// A Task queued on the default main context; `ended` lets tasks that were queued before the loop
-// ended be destroyed without running.
-struct QueuedTask {
-  Task task;
-  const std::atomic<bool>* ended;
-};
-
-gboolean run_queued_task(gpointer data) {
-  auto* queued = static_cast<QueuedTask*>(data);
-  if (!queued->ended->load()) queued->task();
-  return G_SOURCE_REMOVE;
-}
-
-void destroy_queued_task(gpointer data) { delete static_cast<QueuedTask*>(data); }
-
-}  // namespace
 
 GtkBackend::GtkBackend() : ui_thread_(std::this_thread::get_id()) {}
 
 GtkBackend::~GtkBackend() {
   instance_server_.reset();
-  if (loop_) g_main_loop_unref(loop_);
+  if (tasks_source_ != 0) g_source_remove(tasks_source_);
 }
 
 Result<void> GtkBackend::attach(BackendContext context) {
@@ -81,36 +68,93 @@ void GtkBackend::register_platform_commands(PlatformCommandRegistry& registry) {
 bool GtkBackend::is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
 
 bool GtkBackend::post_to_ui(Task task) {
-  if (loop_ended_.load()) return false;
-  auto* queued = new QueuedTask{std::move(task), &loop_ended_};
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_queued_task, queued, destroy_queued_task);
+  {
+    std::lock_guard lock(tasks_mutex_);
+    if (loop_ending_) return false;  // `task` is destroyed unrun on return, outside the lock
+    tasks_.push_back(std::move(task));
+    if (tasks_source_ != 0) return true;
+    // One idle source serves the whole queue; it is ours to remove when the loop ends.
+    tasks_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, run_queued_tasks, this, nullptr);
+  }
   return true;
 }
 
-int GtkBackend::run_event_loop(Task on_ready) {
-  loop_ = g_main_loop_new(nullptr, FALSE);
-  post_to_ui(std::move(on_ready));
-  g_main_loop_run(loop_);
-  loop_ended_.store(true);
-  if (relaunch_requested_.load()) {
-    std::vector<std::string> arguments = own_command_line();
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    fatal("the program could not start itself anew");
+gboolean GtkBackend::run_queued_tasks(gpointer data) {
+  auto& backend = *static_cast<GtkBackend*>(data);
+  // A batch of what is queued now; tasks they queue wait for the next round, so window events
+  // keep flowing between rounds.
+  std::size_t batch = 0;
+  {
+    std::lock_guard lock(backend.tasks_mutex_);
+    batch = backend.tasks_.size();
   }
+  for (; batch > 0; --batch) {
+    Task task;
+    {
+      std::lock_guard lock(backend.tasks_mutex_);
+      // The loop was asked to end meanwhile: the rest is dropped when it returns.
+      if (backend.tasks_.empty() || backend.loop_ending_) break;
+      task = std::move(backend.tasks_.front());
+      backend.tasks_.pop_front();
+    }
+    task();
+  }
+  std::lock_guard lock(backend.tasks_mutex_);
+  if (!backend.tasks_.empty() && !backend.loop_ending_) return G_SOURCE_CONTINUE;
+  backend.tasks_source_ = 0;
+  return G_SOURCE_REMOVE;
+}
+
+int GtkBackend::run_event_loop(Task on_ready) {
+  // The loop's own flag rather than a GMainLoop: an end asked for before the loop runs still ends
+  // it, where a GMainLoop would lose a quit that came before its run.
+  if (post_to_ui(std::move(on_ready))) {
+    while (!loop_ending()) g_main_context_iteration(nullptr, TRUE);
+  }
+  // Destroyed here on the UI thread, which their contents (engine objects) belong to; whoever
+  // waits on one of them is released now.
+  std::deque<Task> dropped;
+  guint source = 0;
+  {
+    std::lock_guard lock(tasks_mutex_);
+    dropped.swap(tasks_);
+    source = std::exchange(tasks_source_, 0);
+  }
+  if (source != 0) g_source_remove(source);
   return exit_code_.load();
 }
 
+bool GtkBackend::loop_ending() {
+  std::lock_guard lock(tasks_mutex_);
+  return loop_ending_;
+}
+
 void GtkBackend::quit_event_loop(int exit_code) {
-  exit_code_.store(exit_code);
-  if (loop_) g_main_loop_quit(loop_);  // safe from any thread
+  {
+    std::lock_guard lock(tasks_mutex_);
+    // The first request decides the exit code.
+    if (!loop_ending_) exit_code_.store(exit_code);
+    loop_ending_ = true;
+  }
+  g_main_context_wakeup(nullptr);
 }
 
 void GtkBackend::relaunch() {
   relaunch_requested_.store(true);
   quit_event_loop(0);
+}
+
+bool GtkBackend::relaunch_requested() const { return relaunch_requested_.load(); }
+
+Result<void> GtkBackend::start_anew() {
+  std::vector<std::string> arguments = own_command_line();
+  if (arguments.empty()) return Error{"the program's own arguments could not be read"};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+  return Error{std::string("execv: ") + std::strerror(errno)};
 }
 
 ViewRecord* GtkBackend::find_view(WindowId id) {

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,8 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   int run_event_loop(Task on_ready) override;
   void quit_event_loop(int exit_code) override;
   void relaunch() override;
+  bool relaunch_requested() const override;
+  Result<void> start_anew() override;
 
   Result<WindowId> create_window(const WebViewWindowSettings& settings) override;
   Result<void> load_address(WindowId window, const ParsedAddress& address) override;
@@ -124,6 +127,10 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
  private:
   Result<ViewRecord*> usable(WindowId id);
   void register_schemes();
+  // The idle source that runs the queued tasks (UI thread).
+  static gboolean run_queued_tasks(gpointer data);
+  // Whether the loop was asked to end. Any thread.
+  bool loop_ending();
 
   BackendContext context_;
   std::string local_host_;
@@ -134,8 +141,12 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   AppMenu menu_;
 
   std::thread::id ui_thread_;
-  GMainLoop* loop_ = nullptr;
-  std::atomic<bool> loop_ended_{false};
+  // Tasks for the UI thread, kept here rather than as sources of the default main context so that
+  // those left when the loop ends can be destroyed, which releases whoever waits on them.
+  std::mutex tasks_mutex_;
+  std::deque<Task> tasks_;
+  bool loop_ending_ = false;  // set by quit_event_loop: tasks are refused from then on
+  guint tasks_source_ = 0;    // the idle source serving tasks_, while there is one
   std::atomic<int> exit_code_{0};
   std::atomic<bool> relaunch_requested_{false};
   std::once_flag notices_ready_;

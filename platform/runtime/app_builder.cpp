@@ -170,6 +170,12 @@ int drive_event_loop(const AppHandle& app) {
   for (const ShellModule& module : core.modules) {
     if (module.on_exit) module.on_exit(app);
   }
+  // Only now: the exit hooks save what the next start reads (the window placements).
+  if (core.backend->relaunch_requested()) {
+    if (auto started = core.backend->start_anew(); !started) {
+      fatal("the program could not start itself anew: " + started.error().text);
+    }
+  }
   return exit_code;
 }
 

@@ -76,7 +76,8 @@ void add_shared_state_at_assembly(AppBuilder& builder, T value) {
 // with the loop's exit code. Never returns.
 [[noreturn]] void run_event_loop(AppHandle app);
 
-// The same loop, returning its exit code instead of ending the process (tests).
+// The same loop, returning its exit code instead of ending the process (tests): the modules' exit
+// hooks run when the loop has ended, then a relaunch asked for starts the program anew.
 int drive_event_loop(const AppHandle& app);
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/runtime/app_core.h"
-#include "platform/runtime/environment.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/known_folders.h"
 
 namespace platform {
 
@@ -60,12 +60,7 @@ std::optional<std::filesystem::path> resolve_downloads_folder(const AppHandle& a
       folder && !folder->empty() && make_directories(*folder).ok()) {
     return folder;
   }
-  auto home = read_env_setting("HOME");
-  if (!home || home->empty()) return std::nullopt;
-  std::filesystem::path downloads = std::filesystem::path(*home) / "Downloads";
-  std::error_code error;
-  if (std::filesystem::is_directory(downloads, error)) return downloads;
-  return std::nullopt;
+  return home_downloads_folder(process_environment());
 }
 
 void relaunch_application(const AppHandle& app) { core_of(app).backend->relaunch(); }

@@ -80,8 +80,10 @@ std::optional<std::filesystem::path> resolve_downloads_folder(const AppHandle& a
 
 // --- Life of the application --------------------------------------------------------------------
 
-// Ends the event loop and starts the program anew with its own arguments. With the real backend
-// it does not return; the in-memory backend records the request and returns. Any thread.
+// Ends the event loop; once the modules' exit hooks have run (so what they save reaches the next
+// start), the program starts anew with its own arguments: the real backend replaces the process on
+// the main thread, the in-memory backend records the start. Returns to the caller at once. Any
+// thread.
 void relaunch_application(const AppHandle& app);
 
 // Asks the event loop to end; run_event_loop then ends the process with `exit_code`. Any thread.

@@ -93,18 +93,26 @@ class Backend {
 
   // --- Marshalling (any thread) ---
   virtual bool is_ui_thread() const = 0;
-  // Queues `task` to run on the UI thread and returns at once; false (task dropped) when the event
-  // loop has ended. A queued task that never runs is destroyed, never leaked.
+  // Queues `task` to run on the UI thread and returns at once. From the moment the loop is asked
+  // to end (quit_event_loop, relaunch) it returns false and destroys the task unrun. A queued task
+  // that never runs is destroyed, never leaked: whoever waits on it is released.
   virtual bool post_to_ui(Task task) = 0;
 
   // --- Event loop (main thread) ---
   // Runs the loop on the calling thread, calling `on_ready` once when it is ready; returns the
   // exit code when the loop ends.
   virtual int run_event_loop(Task on_ready) = 0;
-  // Ends the loop with `exit_code`. Any thread.
+  // Ends the loop with `exit_code`; the tasks still queued are destroyed unrun. Any thread.
   virtual void quit_event_loop(int exit_code) = 0;
-  // Ends the loop and starts the program anew. Any thread.
+  // Ends the loop as quit_event_loop(0) does and asks for the program to start anew once the
+  // loop has returned. Any thread.
   virtual void relaunch() = 0;
+  // Whether the loop was ended by relaunch(). Main thread, after run_event_loop returned.
+  virtual bool relaunch_requested() const = 0;
+  // Starts the program anew with its own arguments, called after the loop ended by relaunch() and
+  // the modules' exit hooks have run. The real backend replaces the process and returns only with
+  // the reason it could not; the in-memory backend records the start and returns. Main thread.
+  virtual Result<void> start_anew() = 0;
 
   // --- Windows (UI thread) ---
   virtual Result<WindowId> create_window(const WebViewWindowSettings& settings) = 0;
@@ -130,7 +138,8 @@ class Backend {
   virtual Result<void> show_desktop_notice(const std::string& title, const std::string& body) = 0;
   // Opens `address` with the system's default handler; returns without waiting for the handler.
   virtual Result<void> open_with_system_handler(const std::string& address) = 0;
-  // The user's folder of that kind as the desktop defines it, or none.
+  // The user's folder of that kind as the desktop names it (the folder may not exist yet), or none
+  // when the desktop names none; never a stand-in such as the temporary folder.
   virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) = 0;
 };
 

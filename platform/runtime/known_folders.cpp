@@ -76,14 +76,19 @@ std::optional<std::filesystem::path> xdg_download_dir(const EnvironmentReader& e
   return found;
 }
 
-std::filesystem::path desktop_downloads_folder(const EnvironmentReader& env) {
-  if (auto configured = xdg_download_dir(env)) return *configured;
-  if (auto home_dir = home(env)) {
-    std::error_code error;
-    std::filesystem::path downloads = *home_dir / "Downloads";
-    if (std::filesystem::is_directory(downloads, error)) return downloads;
-  }
-  return temp_folder();
+std::optional<std::filesystem::path> home_downloads_folder(const EnvironmentReader& env) {
+  auto home_dir = home(env);
+  if (!home_dir) return std::nullopt;
+  std::error_code error;
+  std::filesystem::path downloads = *home_dir / "Downloads";
+  if (!std::filesystem::is_directory(downloads, error)) return std::nullopt;
+  return downloads;
+}
+
+std::filesystem::path default_download_folder(const std::optional<std::filesystem::path>& named,
+                                              const EnvironmentReader& env) {
+  if (named && !named->empty()) return *named;
+  return home_downloads_folder(env).value_or(temp_folder());
 }
 
 EnvironmentReader process_environment() {

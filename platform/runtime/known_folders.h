@@ -20,9 +20,14 @@ std::optional<std::filesystem::path> xdg_data_home(const EnvironmentReader& env)
 // "$HOME" expanded; none when the file or the entry is missing, or the entry names $HOME itself.
 std::optional<std::filesystem::path> xdg_download_dir(const EnvironmentReader& env);
 
-// The Downloads folder of a desktop: xdg_download_dir, else $HOME/Downloads when it exists, else
-// the temporary folder. Looks at the file system, so never on the UI thread.
-std::filesystem::path desktop_downloads_folder(const EnvironmentReader& env);
+// $HOME/Downloads when it is a folder, else none: where downloads go when the desktop names no
+// folder. Looks at the file system, so never on the UI thread.
+std::optional<std::filesystem::path> home_downloads_folder(const EnvironmentReader& env);
+
+// Where the engine would put a download of its own accord: the folder the desktop names
+// (`named`), else home_downloads_folder, else the temporary folder. Never on the UI thread.
+std::filesystem::path default_download_folder(const std::optional<std::filesystem::path>& named,
+                                              const EnvironmentReader& env);
 
 // The reader of the process environment (read_env_setting).
 EnvironmentReader process_environment();

@@ -143,6 +143,22 @@ void MemoryBackend::relaunch() {
   quit_event_loop(0);
 }
 
+bool MemoryBackend::relaunch_requested() const {
+  std::lock_guard lock(mutex_);
+  return relaunches_ > 0;
+}
+
+Result<void> MemoryBackend::start_anew() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    ++starts_anew_;
+    hook = start_anew_hook_;
+  }
+  if (hook) hook();
+  return {};
+}
+
 // --- Backend: windows ----------------------------------------------------------------------
 
 WindowRecord* MemoryBackend::find_open(WindowId id) {
@@ -432,9 +448,9 @@ std::pair<bool, DownloadEvent> MemoryBackend::start_download(std::string_view wi
   if (!go_on) return {false, std::move(event)};
   event.stage = DownloadStage::destination;
   event.suggested_name = std::move(suggested_name);
-  auto downloads = known_folder(KnownFolder::downloads);
-  event.destination = (downloads ? *downloads : std::filesystem::path("/tmp")) /
-                      (event.suggested_name.empty() ? "download" : event.suggested_name);
+  event.destination =
+      default_download_folder(known_folder(KnownFolder::downloads), process_environment()) /
+      (event.suggested_name.empty() ? "download" : event.suggested_name);
   go_on = handler ? handler(event) : true;
   for (DownloadEvent& started : downloads_) {
     if (started.id == event.id) started = event;
@@ -586,6 +602,11 @@ void MemoryBackend::serve_platform_command(std::string key, PlatformCommandHandl
   served_commands_.emplace_back(std::move(key), std::move(handler));
 }
 
+void MemoryBackend::set_start_anew_hook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  start_anew_hook_ = std::move(hook);
+}
+
 // --- Records -----------------------------------------------------------------------------------
 
 std::optional<WindowRecord> MemoryBackend::window(std::string_view label) const {
@@ -633,6 +654,11 @@ std::vector<std::string> MemoryBackend::startup_calls() const {
 int MemoryBackend::relaunch_requests() const {
   std::lock_guard lock(mutex_);
   return relaunches_;
+}
+
+int MemoryBackend::starts_anew() const {
+  std::lock_guard lock(mutex_);
+  return starts_anew_;
 }
 
 std::optional<int> MemoryBackend::quit_code() const {

@@ -76,6 +76,8 @@ class MemoryBackend final : public Backend {
   int run_event_loop(Task on_ready) override;
   void quit_event_loop(int exit_code) override;
   void relaunch() override;
+  bool relaunch_requested() const override;
+  Result<void> start_anew() override;
   Result<WindowId> create_window(const WebViewWindowSettings& settings) override;
   Result<void> load_address(WindowId window, const ParsedAddress& address) override;
   Result<void> run_page_script(WindowId window, const std::string& script) override;
@@ -158,6 +160,8 @@ class MemoryBackend final : public Backend {
   void hold_notices(bool hold);
   // Adds a platform command this backend serves (as the real one serves start-dragging).
   void serve_platform_command(std::string key, PlatformCommandHandler handler);
+  // Runs `hook` each time start_anew is called, standing in for the program's next start.
+  void set_start_anew_hook(std::function<void()> hook);
 
   // --- Records ---
   std::optional<WindowRecord> window(std::string_view label) const;  // the open one, or the last
@@ -170,6 +174,8 @@ class MemoryBackend final : public Backend {
   // The start-up operations in the order they were called: "attach" and "claim".
   std::vector<std::string> startup_calls() const;
   int relaunch_requests() const;
+  // How often the program was started anew (start_anew) since the backend was made.
+  int starts_anew() const;
   std::optional<int> quit_code() const;
   const BackendContext& context() const { return context_; }
 
@@ -190,6 +196,8 @@ class MemoryBackend final : public Backend {
   bool returns_when_idle_ = true;
   std::optional<int> quit_code_;
   int relaunches_ = 0;
+  int starts_anew_ = 0;
+  std::function<void()> start_anew_hook_;
   std::vector<RecordedNotice> notices_;
   bool notices_failing_ = false;
   bool notices_held_ = false;
