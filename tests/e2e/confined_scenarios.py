@@ -57,14 +57,16 @@ def attach_and_download():
         typed = "~/" + chosen.name
 
         def type_path():
-            # The chooser takes keys once it has the focus; keys sent before are lost, and the
-            # path is typed again. A short path: the field completes names while they are typed.
+            # The chooser takes keys once it has the focus; keys sent before are lost. Keys for
+            # characters outside the keyboard's map are made by remapping a key on the fly, which
+            # a busy machine can lose too. Either way the field's text is replaced and typed again.
+            # A short path: the field completes names while they are typed.
             subprocess.run(["xdotool", "windowfocus", "--sync", chooser[0]], check=False)
-            xdotool("key", "ctrl+l")
+            xdotool("key", "ctrl+l", "ctrl+a")
             xdotool("type", "--delay", "50", typed)
 
         retry(type_path, lambda: any(t.startswith(typed) for t, _ in page_texts()),
-              "the path in the chooser's location field")
+              "the path in the chooser's location field", attempts=5)
         # A completion pop-up may take the first Return.
         for _ in range(3):
             xdotool("key", "Return")

@@ -308,11 +308,15 @@ class Session:
         return self.logs[index].read_text(errors="replace")
 
     def window(self, timeout=90):
-        """The X window id of the program's main window once it is mapped."""
+        """The X window id of the program's main window once it is mapped; fails at once when the
+        program last started ends first."""
+        index = len(self.processes) - 1
+
         def find():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
-                                 capture_output=True, text=True)
-            ids = out.stdout.split()
+            ids = windows_named(WINDOW_TITLE)
+            if not ids and self.processes[index].poll() is not None:
+                raise Failure(f"the program ended with {self.processes[index].returncode} before "
+                              f"its window showed: {self.output(index)!r}")
             return ids[0] if ids else None
         return wait_until(find, timeout, "the main window")
 
