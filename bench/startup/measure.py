@@ -86,16 +86,26 @@ def descendants(pid):
     return found
 
 
-def pss_mib(pid):
+def pss_mib(pid, fields=("Pss",)):
+    """The summed `fields` of smaps_rollup, in MiB, over `pid` and every process below it."""
     total_kib = 0
     for process in descendants(pid):
-        try:
-            for line in pathlib.Path(f"/proc/{process}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
-                    total_kib += int(line.split()[1])
-        except OSError:
-            pass
+        total_kib += rollup_kib(process, fields)
     return total_kib / 1024
+
+
+def rollup_kib(process, fields):
+    try:
+        lines = pathlib.Path(f"/proc/{process}/smaps_rollup").read_text().splitlines()
+    except OSError:
+        return 0
+    return sum(int(line.split()[1]) for line in lines if line.split(":")[0] in fields)
+
+
+# What the processes themselves made: their anonymous and shared memory. The share of the library
+# files they map (Pss_File) moves whenever another program mapping the same libraries starts or
+# ends, and would read as growth or shrinking of ours on a machine that runs anything else.
+MADE = ("Pss_Anon", "Pss_Shmem")
 
 
 def fresh_env():
@@ -176,23 +186,38 @@ def press_zoom_keys(window, done):
         subprocess.run(["xdotool", "key", "ctrl+i", "ctrl+o"], check=False)
 
 
-def pss_by_process(pid):
-    """`name PSS` of `pid` and each process below it, for the diagnostics."""
+def cpu_by_process(pid):
+    """`name seconds` of processor time used so far by `pid` and each process below it."""
     parts = []
     for process in descendants(pid):
         try:
             name = pathlib.Path(f"/proc/{process}/comm").read_text().strip()
-            rollup = pathlib.Path(f"/proc/{process}/smaps_rollup").read_text().splitlines()
+            fields = pathlib.Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        kib = sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
-        if kib >= 1024:
-            parts.append(f"{name} {kib / 1024:.1f}")
+        seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        if seconds >= 0.1:
+            parts.append(f"{name} {seconds:.1f}")
+    return ", ".join(parts)
+
+
+def pss_by_process(pid):
+    """`name made+file` PSS in MiB of `pid` and each process below it, for the diagnostics."""
+    parts = []
+    for process in descendants(pid):
+        try:
+            name = pathlib.Path(f"/proc/{process}/comm").read_text().strip()
+        except OSError:
+            continue
+        made, file = rollup_kib(process, MADE) / 1024, rollup_kib(process, ("Pss_File",)) / 1024
+        if made + file >= 1:
+            parts.append(f"{name} {made:.1f}+{file:.1f}")
     return ", ".join(parts)
 
 
 def measure_growth(app, name="tavik", kinds="", count=10000):
-    """PSS (MiB) of all the processes of `name` and its UI process's descriptors and threads gained
+    """PSS (MiB, anonymous and shared memory: MADE) of all the processes of `name` and its UI
+    process's descriptors and threads gained
     over `count` mixed commands from the page, after a warm-up of up to 1,000, and the seconds the
     measured round took. The floor sends the same requests on its bare channel, without zoom steps.
     Each round's PSS by process goes to standard error."""
@@ -229,9 +254,9 @@ def measure_growth(app, name="tavik", kinds="", count=10000):
                 if keys.is_alive():
                     keys.join()
             time.sleep(2)  # let the last notices and downloads' bookkeeping settle
-            samples.append((pss_mib(process.pid), *process_counts(process.pid)))
-            say(f"{name} round {round_number}: {float(elapsed) / 1000:.1f} s; PSS MiB "
-                f"{pss_by_process(process.pid)}")
+            samples.append((pss_mib(process.pid, MADE), *process_counts(process.pid)))
+            say(f"{name} round {round_number}: {float(elapsed) / 1000:.1f} s; PSS MiB made+file "
+                f"{pss_by_process(process.pid)}; processor s {cpu_by_process(process.pid)}")
         (memory_before, fds_before, threads_before), (memory_after, fds_after, threads_after) = samples
         return (memory_after - memory_before, fds_after - fds_before,
                 threads_after - threads_before, float(elapsed) / 1000)
