@@ -186,33 +186,30 @@ def press_zoom_keys(window, done):
         subprocess.run(["xdotool", "key", "ctrl+i", "ctrl+o"], check=False)
 
 
-def cpu_by_process(pid):
-    """`name seconds` of processor time used so far by `pid` and each process below it."""
+def by_process(pid, measure, unit_floor):
+    """`name value` of `measure(process)` for `pid` and each process below it, for the diagnostics;
+    values under `unit_floor` are left out."""
     parts = []
     for process in descendants(pid):
         try:
             name = pathlib.Path(f"/proc/{process}/comm").read_text().strip()
-            fields = pathlib.Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()
+            value = measure(process)
         except OSError:
             continue
-        seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        if seconds >= 0.1:
-            parts.append(f"{name} {seconds:.1f}")
+        if value[0] >= unit_floor:
+            parts.append(f"{name} {value[1]}")
     return ", ".join(parts)
 
 
-def pss_by_process(pid):
-    """`name made+file` PSS in MiB of `pid` and each process below it, for the diagnostics."""
-    parts = []
-    for process in descendants(pid):
-        try:
-            name = pathlib.Path(f"/proc/{process}/comm").read_text().strip()
-        except OSError:
-            continue
-        made, file = rollup_kib(process, MADE) / 1024, rollup_kib(process, ("Pss_File",)) / 1024
-        if made + file >= 1:
-            parts.append(f"{name} {made:.1f}+{file:.1f}")
-    return ", ".join(parts)
+def processor_seconds(process):
+    fields = pathlib.Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()
+    seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return seconds, f"{seconds:.1f}"
+
+
+def made_and_file_mib(process):
+    made, file = rollup_kib(process, MADE) / 1024, rollup_kib(process, ("Pss_File",)) / 1024
+    return made + file, f"{made:.1f}+{file:.1f}"
 
 
 def measure_growth(app, name="tavik", kinds="", count=10000):
@@ -256,7 +253,8 @@ def measure_growth(app, name="tavik", kinds="", count=10000):
             time.sleep(2)  # let the last notices and downloads' bookkeeping settle
             samples.append((pss_mib(process.pid, MADE), *process_counts(process.pid)))
             say(f"{name} round {round_number}: {float(elapsed) / 1000:.1f} s; PSS MiB made+file "
-                f"{pss_by_process(process.pid)}; processor s {cpu_by_process(process.pid)}")
+                f"{by_process(process.pid, made_and_file_mib, 1)}; processor s "
+                f"{by_process(process.pid, processor_seconds, 0.1)}")
         (memory_before, fds_before, threads_before), (memory_after, fds_after, threads_after) = samples
         return (memory_after - memory_before, fds_after - fds_before,
                 threads_after - threads_before, float(elapsed) / 1000)
