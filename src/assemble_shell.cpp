@@ -1,6 +1,5 @@
 #include "src/assemble_shell.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,7 +28,6 @@ namespace {
 
 constexpr std::string_view START_FAILED = "타빅 데스크톱을 시작하지 못했어요";
 constexpr std::string_view THREAD_FAILED = "unable to create thread with 8MiB stack";
-constexpr std::string_view DESCRIPTOR_FAILED = "creating the application descriptor failed";
 
 }  // namespace
 
@@ -64,21 +62,11 @@ void assemble_shell(platform::AppBuilder& builder, ShellEnvironment outside) {
 platform::AppDescriptor build_descriptor_on_thread() {
   std::optional<platform::AppDescriptor> descriptor;
   auto thread = platform::start_worker_thread(
-      [&descriptor] {
-        try {
-          descriptor.emplace(build_app_descriptor(embedded_asset_table()));
-        } catch (const std::exception& error) {
-          platform::print_to_stderr(std::string(DESCRIPTOR_FAILED) + ": " + error.what());
-          platform::terminate_process(platform::FATAL_EXIT_CODE);
-        }
-      },
+      // A failure inside the build is a fatal error there, and so is an exception on this thread.
+      [&descriptor] { descriptor.emplace(build_app_descriptor(embedded_asset_table())); },
       platform::WorkerThreadOptions{"descriptor", DESCRIPTOR_STACK_SIZE});
   if (!thread) platform::fatal(std::string(THREAD_FAILED) + ": " + thread.error().text);
   platform::wait_for_thread(*thread);
-  if (!descriptor) {
-    platform::print_to_stderr(DESCRIPTOR_FAILED);
-    platform::terminate_process(platform::FATAL_EXIT_CODE);
-  }
   return std::move(*descriptor);
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "src/company_server.h"
@@ -20,88 +23,108 @@ using platform::CommandRequest;
 // body does not run.
 using CommandServer = void (*)(CommandRequest& request);
 
+// The value an input reader gives when it succeeds.
+template <class Reader>
+using InputOf = typename std::invoke_result_t<const Reader&, CommandRequest&>::value_type;
+
+// The values of a command's inputs, each read by one reader in order, or none once the first that
+// fails has answered the page with its error (the later ones are not read).
+template <class... Readers>
+std::optional<std::tuple<InputOf<Readers>...>> read_inputs(CommandRequest& request,
+                                                           const Readers&... readers) {
+  std::tuple<std::optional<InputOf<Readers>>...> values;
+  const auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    const auto read_one = [&](auto& value, const auto& reader) {
+      auto input = reader(request);
+      if (!input) {
+        platform::answer_command(request, input.error());
+        return false;
+      }
+      value.emplace(std::move(input).value());
+      return true;
+    };
+    return (read_one(std::get<I>(values), readers) && ...);
+  };
+  if (!read_all(std::index_sequence_for<Readers...>{})) return std::nullopt;
+  return std::apply([](auto&... value) { return std::make_tuple(std::move(*value)...); }, values);
+}
+
+// Input readers: a text, an integer, or a registered shared state.
+auto text_input(std::string_view key) {
+  return [key](CommandRequest& request) {
+    return platform::read_named_argument(request, request.command, key);
+  };
+}
+auto integer_input(std::string_view key) {
+  return [key](CommandRequest& request) {
+    return platform::read_integer_argument(request, request.command, key);
+  };
+}
+template <class State>
+auto state_input() {
+  return [](CommandRequest& request) { return platform::bind_state_argument<State>(request); };
+}
+
 void answer_null(CommandRequest& request) {
   platform::answer_command(request, nlohmann::json(nullptr));
 }
 
 void serve_alive(CommandRequest& request) {
-  auto liveness = platform::bind_state_argument<Liveness>(request);
-  if (!liveness) {
-    platform::answer_command(request, liveness.error());
-    return;
+  if (auto inputs = read_inputs(request, state_input<Liveness>())) {
+    auto& [liveness] = *inputs;
+    alive(*liveness, platform::caller_app_handle(request));
+    answer_null(request);
   }
-  alive(**liveness, platform::caller_app_handle(request));
-  answer_null(request);
 }
 
 void serve_set_badge(CommandRequest& request) {
   const auto window = platform::window_of_caller(request);
-  auto count = platform::read_integer_argument(request, request.command, "count");
-  if (!count) {
-    platform::answer_command(request, count.error());
-    return;
+  if (auto inputs = read_inputs(request, integer_input("count"))) {
+    auto& [count] = *inputs;
+    // A window that closed meanwhile has no badge to change.
+    if (window) set_badge(*window, count);
+    answer_null(request);
   }
-  // A window that closed meanwhile has no badge to change.
-  if (window) set_badge(*window, *count);
-  answer_null(request);
 }
 
 void serve_notify_msg(CommandRequest& request) {
   const platform::AppHandle app = platform::caller_app_handle(request);
-  auto title = platform::read_named_argument(request, request.command, "title");
-  if (!title) {
-    platform::answer_command(request, title.error());
-    return;
+  if (auto inputs = read_inputs(request, text_input("title"), text_input("body"))) {
+    auto& [title, body] = *inputs;
+    notify_msg(app, title, body);
+    answer_null(request);
   }
-  auto body = platform::read_named_argument(request, request.command, "body");
-  if (!body) {
-    platform::answer_command(request, body.error());
-    return;
-  }
-  notify_msg(app, *title, *body);
-  answer_null(request);
 }
 
 void serve_set_server(CommandRequest& request) {
   const platform::AppHandle app = platform::caller_app_handle(request);
-  auto url = platform::read_named_argument(request, request.command, "url");
-  if (!url) {
-    platform::answer_command(request, url.error());
-    return;
+  if (auto inputs = read_inputs(request, text_input("url"))) {
+    auto& [url] = *inputs;
+    auto answer = set_server(app, url);
+    if (!answer) {
+      platform::answer_command(request, answer.error());
+      return;
+    }
+    platform::answer_command(request, nlohmann::json(std::move(*answer)));
   }
-  auto answer = set_server(app, *url);
-  if (!answer) {
-    platform::answer_command(request, answer.error());
-    return;
-  }
-  platform::answer_command(request, nlohmann::json(std::move(*answer)));
 }
 
 template <void (*Body)(const platform::AppHandle&, const std::string&)>
 void serve_url_command(CommandRequest& request) {
   const platform::AppHandle app = platform::caller_app_handle(request);
-  auto url = platform::read_named_argument(request, request.command, "url");
-  if (!url) {
-    platform::answer_command(request, url.error());
-    return;
+  if (auto inputs = read_inputs(request, text_input("url"))) {
+    auto& [url] = *inputs;
+    Body(app, url);
+    answer_null(request);
   }
-  Body(app, *url);
-  answer_null(request);
 }
 
 void serve_expect_download(CommandRequest& request) {
-  auto pending = platform::bind_state_argument<PendingDownload>(request);
-  if (!pending) {
-    platform::answer_command(request, pending.error());
-    return;
+  if (auto inputs = read_inputs(request, state_input<PendingDownload>(), text_input("name"))) {
+    auto& [pending, name] = *inputs;
+    expect_download(*pending, name);
+    answer_null(request);
   }
-  auto name = platform::read_named_argument(request, request.command, "name");
-  if (!name) {
-    platform::answer_command(request, name.error());
-    return;
-  }
-  expect_download(**pending, *name);
-  answer_null(request);
 }
 
 // The bodies answer the request themselves.

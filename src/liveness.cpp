@@ -1,6 +1,5 @@
 #include "src/liveness.h"
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,19 +91,14 @@ void run_watchdog_cycle(const platform::AppHandle& app) {
 void run_liveness_watchdog(platform::AppHandle app) {
   for (;;) {
     platform::pause_thread(WATCHDOG_TICK);
-    try {
-      run_watchdog_cycle(app);
-    } catch (const std::exception& error) {
-      platform::fatal(std::string("liveness watchdog: ") + error.what());
-    } catch (...) {
-      platform::fatal("liveness watchdog: unknown error");
-    }
+    run_watchdog_cycle(app);
   }
 }
 
 void start_liveness_watchdog(const platform::AppHandle& app) {
   auto thread = platform::start_worker_thread(
-      [app = platform::share_app_handle(app)]() mutable { run_liveness_watchdog(std::move(app)); });
+      [app = platform::share_app_handle(app)]() mutable { run_liveness_watchdog(std::move(app)); },
+      platform::WorkerThreadOptions{"liveness watchdog", 0});
   if (!thread) platform::fatal("cannot start the liveness watchdog: " + thread.error().text);
   // Dropping the handle lets the thread run on until the process ends.
 }

@@ -6,18 +6,15 @@
 #include <utility>
 #include <variant>
 
+#include "platform/base/error.h"
+
 namespace platform {
-
-// An expected failure: a text that says what went wrong, fit to show to a developer or a page.
-struct Error {
-  std::string text;
-};
-
-inline Error make_error(std::string text) { return Error{std::move(text)}; }
 
 template <class T>
 class [[nodiscard]] Result {
  public:
+  using value_type = T;
+
   Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
   Result(Error error) : data_(std::in_place_index<1>, std::move(error)) {}
 

@@ -8,7 +8,8 @@ namespace {
 using Json = nlohmann::json;
 
 Error wrong_type(std::string_view key, std::string_view expected) {
-  return Error{"grant document: \"" + std::string(key) + "\" must be " + std::string(expected)};
+  return Error{"grant document: \"" + std::string(key) + "\" must be " + std::string(expected),
+               ErrorKind::invalid_input};
 }
 
 Result<std::vector<std::string>> text_list(const Json& value, std::string_view key) {
@@ -23,7 +24,8 @@ Result<std::vector<std::string>> text_list(const Json& value, std::string_view k
 }
 
 Result<GrantDocument> read_document(const Json& json) {
-  if (!json.is_object()) return Error{"grant document: not a JSON object"};
+  if (!json.is_object())
+    return Error{"grant document: not a JSON object", ErrorKind::invalid_input};
   GrantDocument document;
   bool has_identifier = false;
   bool has_windows = false;
@@ -56,12 +58,15 @@ Result<GrantDocument> read_document(const Json& json) {
       if (!urls) return urls.error();
       document.remote_urls = std::move(*urls);
     } else {
-      return Error{"grant document: unknown key \"" + key + "\""};
+      return Error{"grant document: unknown key \"" + key + "\"", ErrorKind::invalid_input};
     }
   }
-  if (!has_identifier) return Error{"grant document: \"identifier\" is missing"};
-  if (!has_windows) return Error{"grant document: \"windows\" is missing"};
-  if (!has_permissions) return Error{"grant document: \"permissions\" is missing"};
+  if (!has_identifier)
+    return Error{"grant document: \"identifier\" is missing", ErrorKind::invalid_input};
+  if (!has_windows)
+    return Error{"grant document: \"windows\" is missing", ErrorKind::invalid_input};
+  if (!has_permissions)
+    return Error{"grant document: \"permissions\" is missing", ErrorKind::invalid_input};
   return document;
 }
 
@@ -71,7 +76,7 @@ Result<GrantDocument> parse_grant_document(std::string_view json_text) {
   try {
     return read_document(Json::parse(json_text));
   } catch (const Json::exception& failure) {
-    return Error{std::string("grant document: ") + failure.what()};
+    return Error{std::string("grant document: ") + failure.what(), ErrorKind::invalid_input};
   }
 }
 

@@ -21,7 +21,8 @@ Result<std::vector<LabelPattern>> compile_labels(const std::vector<std::string>&
   for (const std::string& text : texts) {
     Result<LabelPattern> pattern = LabelPattern::compile(text);
     if (!pattern) {
-      return Error{"grant document: label pattern \"" + text + "\": " + pattern.error().text};
+      return Error{"grant document: label pattern \"" + text + "\": " + pattern.error().text,
+                   ErrorKind::invalid_input};
     }
     patterns.push_back(std::move(*pattern));
   }
@@ -40,7 +41,8 @@ Result<std::vector<GrantEntry>> document_entries(const GrantDocument& document) 
   for (const std::string& text : document.remote_urls) {
     Result<AddressPattern> pattern = AddressPattern::parse(text);
     if (!pattern) {
-      return Error{"grant document: address pattern \"" + text + "\": " + pattern.error().text};
+      return Error{"grant document: address pattern \"" + text + "\": " + pattern.error().text,
+                   ErrorKind::invalid_input};
     }
     rules.emplace_back(std::move(*pattern));
   }
@@ -94,7 +96,7 @@ Result<void> LiveGrants::grant_commands_to_origin(std::string_view document_json
   if (!document) return document.error();
   Result<ResolvedPermissions> resolved =
       resolve_permissions(permission_tables_, document->permissions);
-  if (!resolved) return Error{"grant document: " + resolved.error().text};
+  if (!resolved) return Error{"grant document: " + resolved.error().text, ErrorKind::invalid_input};
   Result<std::vector<GrantEntry>> entries = document_entries(*document);
   if (!entries) return entries.error();
 

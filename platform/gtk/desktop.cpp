@@ -18,7 +18,8 @@ Result<void> GtkBackend::show_desktop_notice(const std::string& title, const std
     }
     notify_init(name.c_str());
   });
-  if (!notify_is_initted()) return Error{"the notification library did not start"};
+  if (!notify_is_initted())
+    return Error{"the notification library did not start", ErrorKind::not_available};
   GObjectPtr<NotifyNotification> notice =
       adopt_object(notify_notification_new(title.c_str(), body.c_str(), nullptr));
   // Names the installed desktop entry, from which the notification server takes the name and icon.
@@ -28,7 +29,8 @@ Result<void> GtkBackend::show_desktop_notice(const std::string& title, const std
   }
   GErrorSlot error;
   if (!notify_notification_show(notice.get(), error.out())) {
-    return Error{std::string("the notice was not shown: ") + error.message()};
+    return Error{std::string("the notice was not shown: ") + error.message(),
+                 ErrorKind::not_available};
   }
   return {};
 }
@@ -36,7 +38,8 @@ Result<void> GtkBackend::show_desktop_notice(const std::string& title, const std
 Result<void> GtkBackend::open_with_system_handler(const std::string& address) {
   GErrorSlot error;
   if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, error.out())) {
-    return Error{std::string("no handler opened the address: ") + error.message()};
+    return Error{std::string("no handler opened the address: ") + error.message(),
+                 ErrorKind::system};
   }
   return {};
 }

@@ -180,7 +180,7 @@ std::vector<ViewRecord*> GtkBackend::open_views() {
 
 Result<ViewRecord*> GtkBackend::usable(WindowId id) {
   ViewRecord* record = find_view(id);
-  if (!record) return Error{"the window has closed"};
+  if (!record) return Error{"the window has closed", ErrorKind::window_closed};
   return record;
 }
 

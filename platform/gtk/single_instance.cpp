@@ -231,20 +231,22 @@ Result<Fd> open_private_folder(const std::string& folder, uid_t owner) {
        slash = folder.find('/', slash + 1)) {
     const std::string parent = folder.substr(0, slash);
     if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
-      return Error{system_error("cannot create " + parent)};
+      return Error{system_error("cannot create " + parent), ErrorKind::system};
     }
   }
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error{system_error("cannot create " + folder)};
+    return Error{system_error("cannot create " + folder), ErrorKind::system};
   }
   // No symbolic link is followed: the folder checked is the folder used.
   Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return Error{system_error("cannot open " + folder + " as a folder")};
+  if (fd.get() < 0)
+    return Error{system_error("cannot open " + folder + " as a folder"), ErrorKind::system};
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return Error{system_error("cannot read " + folder)};
-  if (info.st_uid != owner) return Error{folder + " belongs to another user"};
+  if (fstat(fd.get(), &info) != 0)
+    return Error{system_error("cannot read " + folder), ErrorKind::system};
+  if (info.st_uid != owner) return Error{folder + " belongs to another user", ErrorKind::system};
   if ((info.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) {
-    return Error{system_error("cannot close " + folder + " to other users")};
+    return Error{system_error("cannot close " + folder + " to other users"), ErrorKind::system};
   }
   return fd;
 }
@@ -260,7 +262,8 @@ Result<InstanceClaim> claim_instance(const std::string& folder, int folder_fd,
   const std::string& name = settings.app_identifier;
   Fd lock(
       openat(folder_fd, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (lock.get() < 0) return Error{system_error("cannot open the instance lock in " + folder)};
+  if (lock.get() < 0)
+    return Error{system_error("cannot open the instance lock in " + folder), ErrorKind::system};
   const std::string socket_name = name + ".sock";
   const std::string path = socket_path(folder, socket_name, folder_fd);
   const nlohmann::json message{{"arguments", settings.message.arguments},
@@ -271,38 +274,42 @@ Result<InstanceClaim> claim_instance(const std::string& folder, int folder_fd,
   while (true) {
     if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      return Error{system_error("cannot lock " + folder + "/" + name + ".lock")};
+      return Error{system_error("cannot lock " + folder + "/" + name + ".lock"), ErrorKind::system};
     }
     // Someone holds the lock: it is the running instance, whatever state it is in.
     switch (hand_over(path, message_text, deadline)) {
       case HandOverOutcome::accepted:
         return InstanceClaim{InstanceRole::handed_over, nullptr};
       case HandOverOutcome::unanswered:
-        return Error{"the running instance did not take this start within " +
-                     seconds_text(settings.limit)};
+        return Error{
+            "the running instance did not take this start within " + seconds_text(settings.limit),
+            ErrorKind::system};
       case HandOverOutcome::unreached:
         break;
     }
     if (Clock::now() >= deadline) {
-      return Error{"the running instance could not be reached within " +
-                   seconds_text(settings.limit)};
+      return Error{
+          "the running instance could not be reached within " + seconds_text(settings.limit),
+          ErrorKind::system};
     }
     std::this_thread::sleep_for(RETRY_PAUSE);
   }
 
   // The lock is ours, so a socket file left in the folder belongs to an instance that has ended.
   if (unlinkat(folder_fd, socket_name.c_str(), 0) != 0 && errno != ENOENT) {
-    return Error{system_error("cannot remove the old instance socket")};
+    return Error{system_error("cannot remove the old instance socket"), ErrorKind::system};
   }
   Fd listening(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (listening.get() < 0) return Error{system_error("cannot create a socket")};
+  if (listening.get() < 0) return Error{system_error("cannot create a socket"), ErrorKind::system};
   const sockaddr_un address = socket_address(path);
   if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return Error{system_error("cannot bind the instance socket in " + folder)};
+    return Error{system_error("cannot bind the instance socket in " + folder), ErrorKind::system};
   }
-  if (listen(listening.get(), 16) != 0) return Error{system_error("cannot listen")};
+  if (listen(listening.get(), 16) != 0)
+    return Error{system_error("cannot listen"), ErrorKind::system};
   Fd stop(eventfd(0, EFD_CLOEXEC));
-  if (stop.get() < 0) return Error{system_error("cannot create an event descriptor")};
+  if (stop.get() < 0)
+    return Error{system_error("cannot create an event descriptor"), ErrorKind::system};
   auto server = std::make_shared<InstanceServer>(std::move(lock), std::move(listening),
                                                  std::move(stop), std::move(settings));
   return InstanceClaim{InstanceRole::primary, std::move(server)};
@@ -330,7 +337,7 @@ Result<InstanceRole> GtkBackend::claim_single_instance(
   // The identifier names a folder and files: nothing that climbs out of its folder or hides.
   if (app_identifier.empty() || app_identifier.find('/') != std::string::npos ||
       app_identifier.front() == '.') {
-    return Error{"the application identifier cannot name a file"};
+    return Error{"the application identifier cannot name a file", ErrorKind::system};
   }
   const InstanceEnvironment environment{environment_text("XDG_RUNTIME_DIR"),
                                         environment_text("XDG_CACHE_HOME"), g_get_home_dir()};
@@ -355,7 +362,7 @@ Result<InstanceRole> GtkBackend::claim_single_instance(
     instance_server_ = std::move(claim->server);
     return claim->role;
   }
-  return Error{refused};
+  return Error{refused, ErrorKind::system};
 }
 
 }  // namespace platform::gtk

@@ -239,7 +239,7 @@ void register_window_commands(GtkBackend& backend, PlatformCommandRegistry& regi
   registry.add(std::string(WINDOW_START_DRAGGING_COMMAND), [owner](CommandRequest request) {
     ViewRecord* record = owner->find_view(request.window_id);
     if (!record) {
-      answer_command(request, Error{"the window has closed"});
+      answer_command(request, Error{"the window has closed", ErrorKind::window_closed});
       return;
     }
     // The page's mouse press is already over by the time the request arrives: start the move
@@ -256,7 +256,7 @@ void register_window_commands(GtkBackend& backend, PlatformCommandRegistry& regi
   registry.add(std::string(WINDOW_TOGGLE_MAXIMIZE_COMMAND), [owner](CommandRequest request) {
     ViewRecord* record = owner->find_view(request.window_id);
     if (!record) {
-      answer_command(request, Error{"the window has closed"});
+      answer_command(request, Error{"the window has closed", ErrorKind::window_closed});
       return;
     }
     if (record->maximized) {

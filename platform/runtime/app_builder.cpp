@@ -139,7 +139,7 @@ Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descrip
     if (AppHandle app = lock_weak(weak)) {
       deliver_page_command(app, std::move(command));
     } else if (command.reply) {
-      command.reply(Error{dropped_text(command.command)});
+      command.reply(Error{dropped_text(command.command), ErrorKind::dropped});
     }
   };
   context.deliver_window_event = [weak](WindowId window, const WindowEvent& event) {
@@ -180,6 +180,9 @@ int drive_event_loop(const AppHandle& app) {
 }
 
 void run_event_loop(AppHandle app) {
+  // From here on the UI thread runs callbacks of the toolkit's C code, which an exception must not
+  // unwind through.
+  make_uncaught_exceptions_fatal();
   const int exit_code = drive_event_loop(app);
   std::fflush(nullptr);
   // Worker threads (the watchdog, command tasks) may still run; ending at once keeps them from

@@ -73,7 +73,8 @@ void add_shared_state_at_assembly(AppBuilder& builder, T value) {
 
 // Runs the event loop on the calling (main) thread, which becomes the UI thread: runs the startup
 // hook once when the loop is ready, then serves events until the loop ends, and ends the process
-// with the loop's exit code. Never returns.
+// with the loop's exit code. Never returns. An exception that escapes a callback on the UI thread
+// is fatal (exit code 101); one from a command handler is answered to its page instead.
 [[noreturn]] void run_event_loop(AppHandle app);
 
 // The same loop, returning its exit code instead of ending the process (tests): the modules' exit

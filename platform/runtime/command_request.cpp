@@ -1,5 +1,6 @@
 #include "platform/runtime/command_request.h"
 
+#include <exception>
 #include <limits>
 
 #include "platform/runtime/app_core.h"
@@ -24,6 +25,10 @@ std::string dropped_text(std::string_view command) {
   return "The command \"" + std::string(command) + "\" ended without an answer.";
 }
 
+std::string failed_text(std::string_view command) {
+  return "The command \"" + std::string(command) + "\" failed.";
+}
+
 std::string state_not_registered_text(std::string_view type_name) {
   return "The state " + std::string(type_name) + " is not registered.";
 }
@@ -32,7 +37,8 @@ namespace {
 
 Error invalid_argument(std::string_view command, std::string_view key, std::string_view reason) {
   return Error{"Invalid argument \"" + std::string(key) + "\" for command \"" +
-               std::string(command) + "\": " + std::string(reason) + "."};
+                   std::string(command) + "\": " + std::string(reason) + ".",
+               ErrorKind::invalid_input};
 }
 
 // The value under `key`, or the invalid-argument error for a missing key or non-object arguments.
@@ -60,7 +66,7 @@ CommandResponder::CommandResponder(CommandResponder&& other) noexcept
 
 CommandResponder& CommandResponder::operator=(CommandResponder&& other) noexcept {
   if (this != &other) {
-    if (reply_) reply_(Error{dropped_text(command_)});
+    if (reply_) reply_(Error{dropped_text(command_), ErrorKind::dropped});
     command_ = std::move(other.command_);
     reply_ = std::move(other.reply_);
     other.reply_ = nullptr;
@@ -69,7 +75,13 @@ CommandResponder& CommandResponder::operator=(CommandResponder&& other) noexcept
 }
 
 CommandResponder::~CommandResponder() {
-  if (reply_) reply_(Error{dropped_text(command_)});
+  if (!reply_) return;
+  // Dropped while an exception unwinds: the handler or task holding it failed.
+  if (std::uncaught_exceptions() > 0) {
+    reply_(Error{failed_text(command_), ErrorKind::failed});
+  } else {
+    reply_(Error{dropped_text(command_), ErrorKind::dropped});
+  }
 }
 
 bool CommandResponder::answer(CommandAnswer answer) {
@@ -137,7 +149,7 @@ std::optional<Window> window_of_caller(const CommandRequest& request) {
 }
 
 void decline_unknown_command(CommandRequest request) {
-  request.responder.answer(Error{not_found_text(request.command)});
+  request.responder.answer(Error{not_found_text(request.command), ErrorKind::not_found});
 }
 
 CommandTaskHandle start_command_task(const AppHandle& app, Task task) {

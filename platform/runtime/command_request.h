@@ -23,7 +23,8 @@ namespace platform {
 using CommandAnswer = Result<nlohmann::json>;
 
 // Answers the page once. Move-only; a responder dropped without an answer rejects the page's call
-// with a text saying that the command was dropped unanswered, so no promise is left pending.
+// with a text saying that the command was dropped unanswered, or, when it is dropped by an
+// exception leaving its handler or task, that the command failed; no promise is left pending.
 class CommandResponder {
  public:
   using Reply = std::function<void(CommandAnswer answer)>;
@@ -82,7 +83,8 @@ template <class T>
 [[nodiscard]] Result<std::shared_ptr<T>> bind_state_argument(const CommandRequest& request) {
   auto state = find_shared_state<T>(request.app);
   if (!state) {
-    return Error{state_not_registered_text(shared_state_type_name(std::type_index(typeid(T))))};
+    return Error{state_not_registered_text(shared_state_type_name(std::type_index(typeid(T)))),
+                 ErrorKind::not_found};
   }
   return state;
 }
@@ -104,6 +106,7 @@ std::string not_found_text(std::string_view command);
 std::string not_allowed_text(std::string_view command);
 std::string not_available_text(std::string_view command);
 std::string dropped_text(std::string_view command);
+std::string failed_text(std::string_view command);
 
 // A handle to a started command task. Dropping it leaves the task running; nothing cancels it.
 struct CommandTaskHandle {

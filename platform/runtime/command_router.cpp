@@ -65,6 +65,17 @@ std::string printable_name(std::string_view command) {
   return out;
 }
 
+// Runs a command handler. A handler that throws has answered its page already (the request it
+// held was dropped on the way out with a failure answer); the UI thread goes on. A throw while a
+// shared state's lock is held never gets here: it ends the process.
+template <class Handler>
+void serve_guarded(const Handler& handler, CommandRequest request) {
+  try {
+    handler(std::move(request));
+  } catch (...) {
+  }
+}
+
 // Parses the body of an admitted command and hands it to its handler. UI thread.
 void dispatch_admitted(const AppHandle& app, AdmittedCommand admitted, std::string_view body,
                        BodyFault fault) {
@@ -83,7 +94,8 @@ void dispatch_admitted(const AppHandle& app, AdmittedCommand admitted, std::stri
     arguments = std::move(parsed.value);
   }
   if (fault != BodyFault::none) {
-    admitted.responder.answer(Error{body_fault_text(fault, command.command)});
+    admitted.responder.answer(
+        Error{body_fault_text(fault, command.command), ErrorKind::invalid_input});
     return;
   }
 
@@ -100,17 +112,17 @@ void dispatch_admitted(const AppHandle& app, AdmittedCommand admitted, std::stri
     auto handler = core.platform_commands.find(request.command);
     if (handler == core.platform_commands.end() || !handler->second) {
       const std::string text = not_available_text(request.command);
-      answer_command(request, Error{text});
+      answer_command(request, Error{text, ErrorKind::not_available});
       return;
     }
-    handler->second(std::move(request));
+    serve_guarded(handler->second, std::move(request));
     return;
   }
   if (!core.command_handler) {
     decline_unknown_command(std::move(request));
     return;
   }
-  core.command_handler(std::move(request));
+  serve_guarded(core.command_handler, std::move(request));
 }
 
 }  // namespace
@@ -122,13 +134,13 @@ void deliver_page_command(const AppHandle& app, PageCommand command) {
   // A command name is compared byte for byte, so one with a NUL names no command; it is refused
   // here so that no later step can read it cut short at the NUL.
   if (command.command.find('\0') != std::string::npos) {
-    responder.answer(Error{not_found_text(printable_name(command.command))});
+    responder.answer(Error{not_found_text(printable_name(command.command)), ErrorKind::not_found});
     return;
   }
   // The grant check comes before anything else looks at the request; the body is not read yet.
   auto caller = parse_address(command.caller_address);
   if (!caller) {
-    responder.answer(Error{not_allowed_text(command.command)});
+    responder.answer(Error{not_allowed_text(command.command), ErrorKind::not_allowed});
     return;
   }
   const bool local = command.local_page && is_local_page_address(*core.descriptor, *caller);
@@ -141,8 +153,8 @@ void deliver_page_command(const AppHandle& app, PageCommand command) {
     const bool known = core.platform_commands.contains(command.command) ||
                        !core.grants->command_entries(command.command).empty() ||
                        is_named_by_tables(core.descriptor->permission_tables, command.command);
-    responder.answer(
-        Error{known ? not_allowed_text(command.command) : not_found_text(command.command)});
+    responder.answer(known ? Error{not_allowed_text(command.command), ErrorKind::not_allowed}
+                           : Error{not_found_text(command.command), ErrorKind::not_found});
     return;
   }
 

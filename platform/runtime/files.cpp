@@ -40,7 +40,8 @@ class FileDescriptor {
 };
 
 Error system_error(std::string_view what, const std::filesystem::path& path, int code) {
-  return Error{std::string(what) + " " + path.string() + ": " + std::strerror(code)};
+  return Error{std::string(what) + " " + path.string() + ": " + std::strerror(code),
+               ErrorKind::system};
 }
 
 // A name unlikely to collide with another writer's temporary file in the same folder.
@@ -59,10 +60,12 @@ Result<std::string> read_text_file(const std::filesystem::path& path, std::size_
   if (file.get() < 0) return system_error("cannot open", path, errno);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return system_error("cannot read", path, errno);
-  if (!S_ISREG(info.st_mode)) return Error{"the file " + path.string() + " is not a regular file"};
+  if (!S_ISREG(info.st_mode))
+    return Error{"the file " + path.string() + " is not a regular file", ErrorKind::invalid_input};
   auto too_long = [&] {
-    return Error{"the file " + path.string() + " is longer than " + std::to_string(max_bytes) +
-                 " bytes"};
+    return Error{
+        "the file " + path.string() + " is longer than " + std::to_string(max_bytes) + " bytes",
+        ErrorKind::invalid_input};
   };
   if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return too_long();
   std::string text;
@@ -79,7 +82,8 @@ Result<std::string> read_text_file(const std::filesystem::path& path, std::size_
     text.append(buffer, static_cast<std::size_t>(got));
   }
   if (text.size() > max_bytes) return too_long();
-  if (!is_valid_utf8(text)) return Error{"the file " + path.string() + " is not valid UTF-8"};
+  if (!is_valid_utf8(text))
+    return Error{"the file " + path.string() + " is not valid UTF-8", ErrorKind::invalid_input};
   return text;
 }
 
@@ -116,9 +120,12 @@ Result<void> write_text_file(const std::filesystem::path& path, std::string_view
 Result<void> make_directories(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error) return Error{"cannot create the folder " + path.string() + ": " + error.message()};
+  if (error)
+    return Error{"cannot create the folder " + path.string() + ": " + error.message(),
+                 ErrorKind::system};
   if (!std::filesystem::is_directory(path, error)) {
-    return Error{"cannot create the folder " + path.string() + ": a file is in the way"};
+    return Error{"cannot create the folder " + path.string() + ": a file is in the way",
+                 ErrorKind::system};
   }
   return {};
 }

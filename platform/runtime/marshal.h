@@ -33,12 +33,12 @@ Result<T> run_on_ui_and_wait(const AppHandle& app, std::function<Result<T>()> wo
       post_to_ui(app, [promise = std::move(promise), work = std::move(work)]() mutable {
         promise->set_value(work());
       });
-  if (!posted) return Error{"the user interface is no longer running"};
+  if (!posted) return Error{"the user interface is no longer running", ErrorKind::window_closed};
   try {
     return future.get();
   } catch (const std::future_error&) {
     // The queued work was destroyed without running: the loop ended meanwhile.
-    return Error{"the user interface is no longer running"};
+    return Error{"the user interface is no longer running", ErrorKind::window_closed};
   }
 }
 

@@ -2,8 +2,11 @@
 // record of one or more SharedValue fields (one lock per field where fields change apart).
 #pragma once
 
+#include <exception>
 #include <mutex>
 #include <utility>
+
+#include "platform/runtime/fatal.h"
 
 namespace platform {
 
@@ -30,16 +33,28 @@ class SharedValue {
 
 // The held lock of one SharedValue and access to its value. Hold it only to copy or replace the
 // value: never across I/O, a window operation or another lock.
+//
+// An exception that leaves the scope while the lock is held is a fatal error: the value may be
+// half changed, and no later holder could tell.
 template <class T>
 class LockedValue {
  public:
-  explicit LockedValue(SharedValue<T>& shared) : lock_(shared.mutex_), value_(&shared.value_) {}
+  explicit LockedValue(SharedValue<T>& shared)
+      : lock_(shared.mutex_), value_(&shared.value_), exceptions_(std::uncaught_exceptions()) {}
+  LockedValue(LockedValue&&) = default;
+  LockedValue& operator=(LockedValue&&) = default;
+  ~LockedValue() {
+    if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_) {
+      fatal("an exception left a shared state's lock held");
+    }
+  }
   T& operator*() { return *value_; }
   T* operator->() { return value_; }
 
  private:
   std::unique_lock<std::mutex> lock_;
   T* value_;
+  int exceptions_;  // exceptions under way when the lock was taken
 };
 
 // Takes the lock of `shared`; it is released when the result goes out of scope. Any thread.

@@ -68,8 +68,14 @@ void worker_loop(const std::shared_ptr<TaskPool::Shared>& shared) {
     Task task = std::move(shared->queue.front());
     shared->queue.pop_front();
     lock.unlock();
-    task();
-    task = Task();  // release what the task held before taking the lock again
+    // A task that throws answers its caller: what it holds, its request among them, is released
+    // while the exception is under way, so the request's responder reports a failure. The worker
+    // goes on with the next task.
+    try {
+      Task running = std::move(task);
+      running();
+    } catch (...) {
+    }
     lock.lock();
     ++shared->idle;
   }

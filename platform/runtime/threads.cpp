@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <exception>
+
+#include "platform/runtime/fatal.h"
 
 namespace platform {
 
@@ -24,7 +27,13 @@ void* thread_main(void* raw) {
     // The system limits names to 15 bytes.
     ::pthread_setname_np(::pthread_self(), start->name.substr(0, 15).c_str());
   }
-  start->body();
+  // An exception has no one to answer on a thread of its own: it ends the process like a fatal
+  // error rather than unwinding into the system's thread code.
+  try {
+    start->body();
+  } catch (...) {
+    fatal_exception("thread \"" + start->name + "\"", std::current_exception());
+  }
   return nullptr;
 }
 
@@ -47,18 +56,19 @@ bool WorkerThread::joinable() const { return native_ && native_->joinable; }
 
 Result<WorkerThread> start_worker_thread(Task body, WorkerThreadOptions options) {
   pthread_attr_t attributes;
-  if (int code = ::pthread_attr_init(&attributes); code != 0) return Error{std::strerror(code)};
+  if (int code = ::pthread_attr_init(&attributes); code != 0)
+    return Error{std::strerror(code), ErrorKind::system};
   if (options.stack_size != 0) {
     if (int code = ::pthread_attr_setstacksize(&attributes, options.stack_size); code != 0) {
       ::pthread_attr_destroy(&attributes);
-      return Error{std::strerror(code)};
+      return Error{std::strerror(code), ErrorKind::system};
     }
   }
   auto start = std::make_unique<Start>(Start{std::move(body), std::move(options.name)});
   auto native = std::make_unique<WorkerThread::Native>();
   const int code = ::pthread_create(&native->thread, &attributes, thread_main, start.get());
   ::pthread_attr_destroy(&attributes);
-  if (code != 0) return Error{std::strerror(code)};
+  if (code != 0) return Error{std::strerror(code), ErrorKind::system};
   start.release();  // the thread owns it now
   native->joinable = true;
   WorkerThread thread;

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 Error closed_window(const Window& window) {
-  return Error{"the window \"" + window.label + "\" is not open"};
+  return Error{"the window \"" + window.label + "\" is not open", ErrorKind::window_closed};
 }
 
 bool is_open(AppCore& core, WindowId id) {
@@ -86,7 +86,7 @@ Result<void> run_page_script(const Window& window, std::string script) {
     AppCore& ui_core = core_of(app);
     if (is_open(ui_core, id)) (void)ui_core.backend->run_page_script(id, script);
   });
-  if (!posted) return Error{"the user interface is no longer running"};
+  if (!posted) return Error{"the user interface is no longer running", ErrorKind::window_closed};
   return {};
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr auto REAL_TIME_GUARD = std::chrono::seconds(10);
 
-Error unknown_window(WindowId id) { return Error{"no open window with id " + std::to_string(id)}; }
+Error unknown_window(WindowId id) {
+  return Error{"no open window with id " + std::to_string(id), ErrorKind::window_closed};
+}
 
 }  // namespace
 
@@ -314,7 +316,8 @@ Result<void> MemoryBackend::apply_window_placement(WindowId window,
 Result<void> MemoryBackend::show_desktop_notice(const std::string& title, const std::string& body) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !notices_held_; });
-  if (notices_failing_) return Error{"the notification service does not answer"};
+  if (notices_failing_)
+    return Error{"the notification service does not answer", ErrorKind::not_available};
   notices_.push_back(RecordedNotice{title, body});
   changed_.notify_all();
   return {};

@@ -193,7 +193,7 @@ Result<ParsedAddress> parse_address(std::string_view input, const ParsedAddress*
     outcome = url_detail::basic_parse(input, nullptr, url);
   }
   if (!outcome && !url_detail::fits_in_address(url)) outcome = AddressFailure::too_long;
-  if (outcome) return Error{std::string(address_error_text(*outcome))};
+  if (outcome) return Error{std::string(address_error_text(*outcome)), ErrorKind::invalid_input};
   return url_detail::to_address(url);
 }
 
@@ -240,15 +240,16 @@ bool cannot_have_credentials_or_port(const url_detail::UrlRecord& url) {
 Result<void> replace_address_port(ParsedAddress& address, std::string_view port) {
   url_detail::UrlRecord url = url_detail::to_record(address);
   if (cannot_have_credentials_or_port(url)) {
-    return Error{"This address cannot have a port."};
+    return Error{"This address cannot have a port.", ErrorKind::invalid_input};
   }
   if (port.empty()) {
     url.port = -1;
   } else if (auto failure = url_detail::basic_parse(port, nullptr, url, url_detail::State::port)) {
-    return Error{std::string(address_error_text(*failure))};
+    return Error{std::string(address_error_text(*failure)), ErrorKind::invalid_input};
   }
   if (!commit(address, url))
-    return Error{std::string(address_error_text(AddressFailure::too_long))};
+    return Error{std::string(address_error_text(AddressFailure::too_long)),
+                 ErrorKind::invalid_input};
   return {};
 }
 

@@ -11,9 +11,11 @@ using url::UrlComponent;
 Result<AddressPattern> AddressPattern::parse(std::string_view text) {
   const std::string input = to_valid_utf8(text);
   auto init = url::parse_constructor_string(input);
-  if (!init) return Error{"address pattern \"" + input + "\": " + init.error().text};
+  if (!init)
+    return Error{"address pattern \"" + input + "\": " + init.error().text,
+                 ErrorKind::invalid_input};
   if (!(*init)[UrlComponent::protocol]) {
-    return Error{"address pattern \"" + input + "\" has no scheme"};
+    return Error{"address pattern \"" + input + "\" has no scheme", ErrorKind::invalid_input};
   }
   auto& hostname = (*init)[UrlComponent::hostname];
   auto& port = (*init)[UrlComponent::port];
@@ -26,7 +28,9 @@ Result<AddressPattern> AddressPattern::parse(std::string_view text) {
   if (!pathname || pathname->empty() || *pathname == "/") pathname = "*";
   // Username, password and an absent host become "*" below, as the Standard has it.
   auto processed = url::process_pattern_init(*init, url::InitType::pattern);
-  if (!processed) return Error{"address pattern \"" + input + "\": " + processed.error().text};
+  if (!processed)
+    return Error{"address pattern \"" + input + "\": " + processed.error().text,
+                 ErrorKind::invalid_input};
   for (auto& component : processed->components) {
     if (!component) component = "*";
   }
@@ -36,7 +40,9 @@ Result<AddressPattern> AddressPattern::parse(std::string_view text) {
     (*processed)[UrlComponent::port] = "";
   }
   auto components = url::compile_components(*processed, url::UrlPatternOptions{});
-  if (!components) return Error{"address pattern \"" + input + "\": " + components.error().text};
+  if (!components)
+    return Error{"address pattern \"" + input + "\": " + components.error().text,
+                 ErrorKind::invalid_input};
 
   AddressPattern pattern;
   pattern.source_ = std::string(text);

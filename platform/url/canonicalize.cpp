@@ -14,7 +14,7 @@ using url_detail::State;
 using url_detail::UrlRecord;
 
 Error failure_of(url_detail::ParseOutcome outcome) {
-  return Error{std::string(address_error_text(*outcome))};
+  return Error{std::string(address_error_text(*outcome)), ErrorKind::invalid_input};
 }
 
 }  // namespace
@@ -60,7 +60,8 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   for (char c : value) {
     if (!url_detail::is_ascii_hex(static_cast<unsigned char>(c)) && c != '[' && c != ']' &&
         c != ':') {
-      return Error{"An IPv6 host may hold only hexadecimal digits, \"[\", \"]\" and \":\"."};
+      return Error{"An IPv6 host may hold only hexadecimal digits, \"[\", \"]\" and \":\".",
+                   ErrorKind::invalid_input};
     }
     out.push_back(url_detail::ascii_lower(c));
   }

@@ -29,7 +29,7 @@ Result<LabelPattern> LabelPattern::compile(std::string_view text) {
     pattern.plain_ = false;
   };
   const auto fail = [&](std::string why) {
-    return Error{"label pattern \"" + std::string(text) + "\": " + why};
+    return Error{"label pattern \"" + std::string(text) + "\": " + why, ErrorKind::invalid_input};
   };
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {

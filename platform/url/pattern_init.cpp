@@ -45,7 +45,8 @@ Result<PatternInit> process_pattern_init(const PatternInit& init, InitType type,
   std::optional<ParsedAddress> base;
   if (init.base_url) {
     auto parsed = parse_address(*init.base_url);
-    if (!parsed) return Error{"invalid base address: " + parsed.error().text};
+    if (!parsed)
+      return Error{"invalid base address: " + parsed.error().text, ErrorKind::invalid_input};
     base = std::move(*parsed);
     if (!init[C::protocol]) result[C::protocol] = base_string(base->scheme(), type);
     if (type != InitType::pattern && !given({C::protocol, C::hostname, C::port, C::username})) {

@@ -170,7 +170,7 @@ Result<std::vector<Part>> PatternParser::run() {
       break;
     }
   }
-  if (error_) return Error{*error_};
+  if (error_) return Error{*error_, ErrorKind::invalid_input};
   return std::move(parts_);
 }
 

@@ -138,7 +138,7 @@ bool Translator::scan_groups() {
 
 Result<std::string> Translator::run() {
   if (scan_groups() && disjunction() && !at_end()) fail("unmatched \")\"");
-  if (error_) return Error{"invalid regular expression: " + *error_};
+  if (error_) return Error{"invalid regular expression: " + *error_, ErrorKind::invalid_input};
   return std::move(out_);
 }
 
@@ -542,7 +542,8 @@ Result<PatternRegexp> PatternRegexp::compile(std::string_view source, bool ignor
       icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(*translated),
                                  ignore_case ? UREGEX_CASE_INSENSITIVE : 0, parse_error, status));
   if (U_FAILURE(status) || !pattern) {
-    return Error{std::string("invalid regular expression: ") + u_errorName(status)};
+    return Error{std::string("invalid regular expression: ") + u_errorName(status),
+                 ErrorKind::invalid_input};
   }
   return PatternRegexp(std::make_unique<Compiled>(Compiled{std::move(pattern)}));
 }

@@ -23,7 +23,8 @@ class Tokenizer {
     return true;
   }
   Result<std::vector<Token>> failure() const {
-    return Error{"invalid pattern text at offset " + std::to_string(index_)};
+    return Error{"invalid pattern text at offset " + std::to_string(index_),
+                 ErrorKind::invalid_input};
   }
 
   std::string_view input_;

@@ -32,7 +32,8 @@ Result<std::array<PatternComponent, URL_COMPONENT_COUNT>> compile_components(
     auto component = PatternComponent::compile(text(c), encode, opts);
     if (!component) {
       return Error{std::string(URL_COMPONENT_NAMES[static_cast<std::size_t>(c)]) + ": " +
-                   component.error().text};
+                       component.error().text,
+                   ErrorKind::invalid_input};
     }
     compiled[static_cast<std::size_t>(c)] = std::move(*component);
     return {};
@@ -75,7 +76,7 @@ Result<UrlPattern> UrlPattern::create(std::string_view input,
   auto init = parse_constructor_string(text);
   if (!init) return init.error();
   if (!base_url && !(*init)[C::protocol]) {
-    return Error{"a pattern without a scheme needs a base address"};
+    return Error{"a pattern without a scheme needs a base address", ErrorKind::invalid_input};
   }
   if (base_url) init->base_url = std::string(*base_url);
   return create(*init, options);

@@ -2,6 +2,7 @@
 // handler or the platform's own, and the page hears exactly one answer.
 #include <gmock/gmock.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "platform/runtime/command_request.h"
@@ -32,6 +33,15 @@ class RouterTest : public ::testing::Test {
         return true;
       }
       if (request.command == "forget") return true;  // drops the request unanswered
+      if (request.command == "throw") throw std::runtime_error("handler broke");
+      if (request.command == "throw_later") {
+        const AppHandle app = caller_app_handle(request);
+        start_command_task(app, [request = std::move(request)]() mutable {
+          // Holds the request as a task body does while it works.
+          if (!request.command.empty()) throw std::runtime_error("task broke");
+        });
+        return true;
+      }
       if (request.command == "later") {
         const AppHandle app = caller_app_handle(request);  // before the request moves away
         start_command_task(app, [request = std::move(request)]() mutable {
@@ -47,6 +57,8 @@ class RouterTest : public ::testing::Test {
                                 "twice",
                                 "forget",
                                 "later",
+                                "throw",
+                                "throw_later",
                                 "unknown_here",
                                 "window:start_dragging",
                                 "window:toggle_maximize"};
@@ -70,33 +82,38 @@ TEST_F(RouterTest, GrantCheckDecidesBeforeAnyHandler) {
     const char* caller;
     const char* expected_rejection;  // "" when resolved
     const char* comment;
+    ErrorKind kind = ErrorKind::failed;  // of the rejection
   };
   const Case cases[] = {
       {"main", "echo", LOCAL, "", "local page in a granted window"},
       {"main", "echo", "https://granted.example/app?x=1", "", "granted remote origin, any path"},
       {"other", "echo", LOCAL, "The command \"echo\" is not allowed for this page.",
-       "window without a grant"},
+       "window without a grant", ErrorKind::not_allowed},
       {"main", "echo", "https://evil.example", "The command \"echo\" is not allowed for this page.",
-       "origin without a grant"},
+       "origin without a grant", ErrorKind::not_allowed},
       {"main", "echo", "http://granted.example",
-       "The command \"echo\" is not allowed for this page.", "same host, other scheme"},
+       "The command \"echo\" is not allowed for this page.", "same host, other scheme",
+       ErrorKind::not_allowed},
       {"main", "Echo", LOCAL, "The command \"Echo\" was not found.",
-       "key compared byte for byte: no grant or table names it"},
+       "key compared byte for byte: no grant or table names it", ErrorKind::not_found},
       {"main", "echo", "", "The command \"echo\" is not allowed for this page.",
-       "no caller address"},
+       "no caller address", ErrorKind::not_allowed},
       {"main", "notification:notify", LOCAL,
        "The command \"notification:notify\" is not allowed for this page.",
-       "module commands are granted to no page"},
+       "module commands are granted to no page", ErrorKind::not_allowed},
       {"main", "unknown_here", LOCAL, "The command \"unknown_here\" was not found.",
-       "granted, but the handler does not serve it"},
+       "granted, but the handler does not serve it", ErrorKind::not_found},
       {"main", "window:toggle_maximize", LOCAL,
        "The command \"window:toggle_maximize\" is not available on this platform.",
-       "granted platform command nobody serves"},
+       "granted platform command nobody serves", ErrorKind::not_available},
       {"main", "window:start_dragging", LOCAL, "", "platform command served by the backend"},
   };
   for (const Case& c : cases) {
     auto call = runtime.backend->send_page_command(c.window, c.command, {{"a", 1}}, c.caller);
     EXPECT_EQ(rejection(*call), c.expected_rejection) << c.comment;
+    if (*c.expected_rejection != '\0') {
+      EXPECT_EQ(call->answer->error().kind, c.kind) << c.comment;
+    }
     EXPECT_EQ(call->answers, 1) << c.comment;
   }
   // Only admitted application commands reached the handler; platform commands never do.
@@ -215,6 +232,25 @@ TEST_F(RouterTest, PageHearsExactlyOneAnswer) {
   auto forgotten = runtime.backend->send_page_command("main", "forget", {}, LOCAL);
   EXPECT_EQ(forgotten->answers, 1);
   EXPECT_EQ(rejection(*forgotten), "The command \"forget\" ended without an answer.");
+  EXPECT_EQ(forgotten->answer->error().kind, ErrorKind::dropped);
+}
+
+// A handler or task that throws answers its page with a failure, and both the UI thread and the
+// task workers go on serving.
+TEST_F(RouterTest, ThrowingHandlerOrTaskAnswersAndServingGoesOn) {
+  for (const char* command : {"throw", "throw_later", "throw_later", "throw"}) {
+    auto call = runtime.backend->send_page_command("main", command, {}, LOCAL);
+    ASSERT_TRUE(runtime.backend->run_ui_tasks_until([&] { return call->answer.has_value(); }))
+        << command;
+    EXPECT_EQ(rejection(*call), "The command \"" + std::string(command) + "\" failed.");
+    EXPECT_EQ(call->answer->error().kind, ErrorKind::failed) << command;
+    EXPECT_EQ(call->answers, 1) << command;
+  }
+  auto echo = runtime.backend->send_page_command("main", "echo", {{"a", 1}}, LOCAL);
+  EXPECT_EQ(echo->answer->value(), (nlohmann::json{{"a", 1}}));
+  auto later = runtime.backend->send_page_command("main", "later", {}, LOCAL);
+  ASSERT_TRUE(runtime.backend->run_ui_tasks_until([&] { return later->answer.has_value(); }));
+  EXPECT_EQ(later->answer->value(), 42);
 }
 
 TEST_F(RouterTest, TaskAnswersReachThePageOnTheUiThread) {

@@ -1,11 +1,19 @@
 // Worker threads and command tasks.
 #include "platform/runtime/threads.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <latch>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/runtime/command_request.h"
+#include "platform/runtime/fatal.h"
+#include "platform/runtime/shared_value.h"
 #include "platform/runtime/task_pool.h"
 #include "runtime_fixture.h"
 
@@ -27,6 +35,51 @@ TEST(WorkerThread, RunsWithTheAskedStackAndReportsFailures) {
   ASSERT_FALSE(huge.ok());
   EXPECT_FALSE(huge.error().text.empty());
   EXPECT_FALSE(ran_huge);
+}
+
+// Where no caller can be answered, an exception is fatal: one line on standard error, exit 101.
+TEST(ExceptionPolicyDeath, ThrowsWithNoOneToAnswerAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    void (*run)();
+    const char* line;  // the whole of standard error
+  };
+  const Case cases[] = {
+      {"a platform thread's body throws",
+       [] {
+         auto thread = start_worker_thread([] { throw std::runtime_error("worker broke"); },
+                                           WorkerThreadOptions{"probe worker", 0});
+         wait_for_thread(*thread);
+       },
+       "^uncaught exception on thread \"probe worker\": worker broke\n$"},
+      {"a command task throws while it holds a shared state's lock",
+       [] {
+         RuntimeApp runtime;
+         runtime.assemble();
+         auto value = std::make_shared<SharedValue<int>>(1);
+         (void)start_command_task(runtime.app, [value] {
+           auto locked = lock_shared_value(*value);
+           *locked = 2;
+           throw std::runtime_error("half changed");
+         });
+         std::this_thread::sleep_for(std::chrono::seconds(30));
+       },
+       "^an exception left a shared state's lock held\n$"},
+      {"a callback on the UI thread lets an exception out",
+       [] {
+         make_uncaught_exceptions_fatal();
+         ::pthread_setname_np(::pthread_self(), "ui");
+         const std::function<void()> callback = [] { throw std::runtime_error("callback broke"); };
+         // The toolkit's C code between the loop and the callback cannot be unwound through.
+         const auto from_c_code = [&callback]() noexcept { callback(); };
+         from_c_code();
+       },
+       "^uncaught exception on thread \"ui\": callback broke\n$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(FATAL_EXIT_CODE), c.line) << c.what;
+  }
 }
 
 TEST(CommandTasks, RunAtTheSameTimeNeverAwaited) {

@@ -206,7 +206,7 @@ TEST_F(InstallerLaunchTest, ZipPackages) {
     auto result = launch(zip, windows_target());
     if (c.installer.empty()) {
       ASSERT_FALSE(result.ok()) << c.what;
-      EXPECT_TRUE(result.error().text.starts_with(update_failure_text(c.failure))) << c.what;
+      EXPECT_TRUE(failed_with(result.error(), c.failure)) << c.what;
       EXPECT_TRUE(temp_.listing().empty()) << c.what;
       continue;
     }
@@ -254,8 +254,7 @@ TEST_F(InstallerLaunchTest, RejectedWithNothingWrittenAndTheProgramRunning) {
     auto result = launch_update_installer(
         offer(c.package, c.target, {}, c.start_fails, c.signed_bytes), to_bytes(c.package));
     ASSERT_FALSE(result.ok()) << c.what;
-    EXPECT_TRUE(result.error().text.starts_with(update_failure_text(c.failure)))
-        << c.what << ": " << result.error().text;
+    EXPECT_TRUE(failed_with(result.error(), c.failure)) << c.what << ": " << result.error().text;
     EXPECT_TRUE(temp_.listing().empty()) << c.what;
     EXPECT_EQ(events_,
               (c.start_fails ? std::vector<std::string>{"start"} : std::vector<std::string>{}))
@@ -279,8 +278,7 @@ TEST_F(InstallerLaunchTest, DefaultStartOnThisSystemKeepsRunning) {
   GTEST_SKIP() << "would start a real installer";
 #endif
   ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(
-      result.error().text.starts_with(update_failure_text(UpdateFailure::installer_start_failed)));
+  EXPECT_TRUE(failed_with(result.error(), UpdateFailure::installer_start_failed));
   EXPECT_TRUE(events_.empty());
   EXPECT_TRUE(temp_.listing().empty());
 }

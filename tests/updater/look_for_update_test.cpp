@@ -12,10 +12,6 @@ namespace {
 
 using namespace updater_test;
 
-bool failed_with(const Error& error, UpdateFailure failure) {
-  return error.text.starts_with(update_failure_text(failure));
-}
-
 std::string manifest(const std::string& version_fields, const std::string& url) {
   return "{" + version_fields + R"(, "pub_date": "2026-01-02T03:04:05Z", "url": ")" + url +
          R"(", "signature": "c2ln"})";

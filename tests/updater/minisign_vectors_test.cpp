@@ -11,10 +11,6 @@ namespace {
 using namespace updater_test;
 namespace fs = std::filesystem;
 
-bool failed_with(const Result<void>& result, UpdateFailure failure) {
-  return !result.ok() && result.error().text.starts_with(update_failure_text(failure));
-}
-
 // The vectors made with minisign 0.11 elsewhere: both signature forms, two messages, other key.
 class MinisignVectors : public ::testing::Test {
  protected:

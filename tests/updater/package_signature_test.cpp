@@ -11,10 +11,6 @@ namespace {
 using namespace updater_test;
 namespace fs = std::filesystem;
 
-bool failed_with(const Result<void>& result, UpdateFailure failure) {
-  return !result.ok() && result.error().text.starts_with(update_failure_text(failure));
-}
-
 // Keys and signatures made now with the minisign tool, in both of its signature forms.
 TEST(PackageSignature, FreshKeysBothForms) {
   if (!has_program("minisign")) GTEST_SKIP() << "the minisign tool is not installed";

@@ -114,6 +114,7 @@ TEST(UpdateManifest, PlatformKeyOrder) {
     if (package) {
       EXPECT_EQ(package->address, c.address);
     } else {
+      EXPECT_TRUE(is_update_failure(package.error(), UpdateFailure::platform_not_found));
       EXPECT_TRUE(
           package.error().text.starts_with(update_failure_text(UpdateFailure::platform_not_found)));
       for (const auto& key : update_platform_keys(c.target)) {

@@ -19,6 +19,17 @@
 
 namespace updater_test {
 
+// Whether `error` is the updater's `failure`: its kind and code say so, and its text opens with
+// the failure's sentence (the text a page receives).
+inline bool failed_with(const platform::Error& error, platform::UpdateFailure failure) {
+  return platform::is_update_failure(error, failure) &&
+         error.text.starts_with(platform::update_failure_text(failure));
+}
+template <class T>
+bool failed_with(const platform::Result<T>& result, platform::UpdateFailure failure) {
+  return !result.ok() && failed_with(result.error(), failure);
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:

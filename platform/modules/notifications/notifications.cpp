@@ -72,7 +72,8 @@ Result<void> enqueue(DesktopNotices& notices, std::string title, std::string bod
     if (!worker) {
       std::lock_guard lock(notices.queue->mutex);
       notices.queue->worker_started = false;
-      return Error{"cannot start the notification thread: " + worker.error().text};
+      return Error{"cannot start the notification thread: " + worker.error().text,
+                   ErrorKind::system};
     }
   }
   return {};
@@ -127,14 +128,14 @@ ShellModule enable_desktop_notices() {
 Result<DesktopNotice> prepare_desktop_notice(const AppHandle& app, std::string title,
                                              std::string body) {
   if (!find_shared_state<DesktopNotices>(app)) {
-    return Error{"the notification module is not attached"};
+    return Error{"the notification module is not attached", ErrorKind::not_available};
   }
   return DesktopNotice{share_app_handle(app), std::move(title), std::move(body)};
 }
 
 Result<void> post_desktop_notice(DesktopNotice notice) {
   auto notices = find_shared_state<DesktopNotices>(notice.app);
-  if (!notices) return Error{"the notification module is not attached"};
+  if (!notices) return Error{"the notification module is not attached", ErrorKind::not_available};
   return enqueue(*notices, std::move(notice.title), std::move(notice.body));
 }
 

@@ -141,8 +141,7 @@ Result<void> launch_update_installer(const UpdateOffer& offer,
   auto started = hooks.start_installer ? hooks.start_installer(launch) : start_with_system(launch);
   if (!started) {
     discard_folder();
-    return started.error().text.starts_with(
-               update_failure_text(UpdateFailure::installer_start_failed))
+    return is_update_failure(started.error(), UpdateFailure::installer_start_failed)
                ? started.error()
                : update_error(UpdateFailure::installer_start_failed, started.error().text);
   }

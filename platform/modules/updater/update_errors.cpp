@@ -65,7 +65,11 @@ Error update_error(UpdateFailure failure, std::string_view detail) {
     text += failure == UpdateFailure::download_status ? " " : ": ";
     text += detail;
   }
-  return Error{std::move(text)};
+  return Error{std::move(text), ErrorKind::update, static_cast<std::uint16_t>(failure)};
+}
+
+bool is_update_failure(const Error& error, UpdateFailure failure) {
+  return error.kind == ErrorKind::update && error.code == static_cast<std::uint16_t>(failure);
 }
 
 std::string describe_update_error(const Error& error) { return error.text; }

@@ -38,11 +38,15 @@ enum class UpdateFailure : std::uint8_t {
   installer_start_failed,
 };
 
-// The fixed sentence of a failure, without detail. Tests match error texts against it.
+// The fixed sentence of a failure, without detail.
 std::string_view update_failure_text(UpdateFailure failure);
 
-// An error whose text is the failure's sentence, followed by ": " and `detail` when given.
+// An error of kind `update` carrying `failure` as its code, whose text is the failure's sentence,
+// followed by ": " and `detail` when given.
 Error update_error(UpdateFailure failure, std::string_view detail = {});
+
+// Whether `error` is the updater's `failure`.
+bool is_update_failure(const Error& error, UpdateFailure failure);
 
 // The text shown for a failed update step (what a page receives as the rejection).
 std::string describe_update_error(const Error& error);
