@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/utf8.h"
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/window.h"
 #include "src/home.h"
@@ -78,7 +79,8 @@ platform::Result<platform::ParsedAddress> normalize_server(std::string_view text
   auto origin = platform::parse_address(std::string(scheme) + "://" + *host);
   if (!origin) return platform::Error{platform::address_error_text(origin.error())};
   if (const auto port = parsed->port_number()) {
-    (void)platform::replace_address_port(*origin, *port);
+    platform::drop_failure("keep the company server's port",
+                           platform::replace_address_port(*origin, *port));
   }
   return origin;
 }
@@ -124,7 +126,8 @@ platform::Result<std::string> set_server(const platform::AppHandle& app, const s
   // The file first: a server that cannot be remembered changes nothing else.
   if (const auto path = server_file_path(app)) {
     if (const auto folder = platform::parent_folder(*path)) {
-      (void)platform::make_directories(*folder);
+      platform::drop_failure("create the server file's folder",
+                             platform::make_directories(*folder));
     }
     if (auto written = platform::write_text_file(*path, origin->href()); !written) {
       return platform::Error{std::string(SAVE_FAILED) + written.error().text};
@@ -137,7 +140,8 @@ platform::Result<std::string> set_server(const platform::AppHandle& app, const s
   // Granted before the page loads: its script calls the shell's commands at once.
   grant_server_commands(app, *origin);
   if (const auto main = platform::find_window_by_label(app, MAIN_WINDOW_LABEL)) {
-    (void)platform::load_address(*main, app_page);
+    platform::drop_failure("load the company server's page",
+                           platform::load_address(*main, app_page));
   }
   return server_answer_text(*origin);
 }
@@ -153,12 +157,14 @@ void get_server(platform::CommandRequest request) {
 
 void clear_server(platform::CommandRequest request) {
   const platform::AppHandle app = platform::caller_app_handle(request);
-  if (const auto path = server_file_path(app)) (void)platform::delete_file(*path);
+  if (const auto path = server_file_path(app)) {
+    platform::drop_failure("delete the server file", platform::delete_file(*path));
+  }
   stored_origin(app, std::nullopt, /*must_exist=*/false);
   const platform::ParsedAddress cloud = cloud_app_address();
   replace_home_address(app, cloud);
   if (const auto main = platform::find_window_by_label(app, MAIN_WINDOW_LABEL)) {
-    (void)platform::load_address(*main, cloud);
+    platform::drop_failure("load the cloud page", platform::load_address(*main, cloud));
   }
   platform::answer_command(request, nlohmann::json(nullptr));
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/modules/notifications/notifications.h"
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/files.h"
 #include "platform/url/address.h"
 #include "src/company_server.h"
@@ -120,7 +121,10 @@ void finish_download(const platform::AppHandle& app, const platform::DownloadEve
       platform::path_leaf_name(event.destination).value_or(std::string(UNNAMED_FILE));
   auto notice = platform::prepare_desktop_notice(app, std::string(DOWNLOAD_DONE_TITLE),
                                                  file_name + " " + std::string(DOWNLOAD_DONE_BODY));
-  if (notice) (void)platform::post_desktop_notice(std::move(*notice));
+  if (notice) {
+    platform::drop_failure("announce the finished download",
+                           platform::post_desktop_notice(std::move(*notice)));
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
 // The environment variable that points window "main" at a development server.
 inline constexpr std::string_view DEV_URL_VARIABLE = "TAVIK_DEV_URL";
+// Any value but empty turns on the debug log of the failures the program drops.
+inline constexpr std::string_view DEBUG_LOG_VARIABLE = "TAVIK_DEBUG_LOG";
 
 // The host and port-or-default of the development address. `host` is empty when the address has
 // none; `port` is absent when it has no port and its scheme no default one.

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/fatal.h"
 #include "platform/runtime/threads.h"
@@ -53,7 +54,9 @@ void send_liveness_probe(const platform::AppHandle& app) {
   // script over only posts to the UI thread and never waits for it.
   auto probe_sent = platform::lock_shared_value(liveness->probe_sent);
   if (!*probe_sent) *probe_sent = platform::monotonic_now();
-  (void)platform::run_page_script(*main_window, std::string(LIVENESS_PROBE_SCRIPT));
+  platform::drop_failure(
+      "send the liveness probe",
+      platform::run_page_script(*main_window, std::string(LIVENESS_PROBE_SCRIPT)));
 }
 
 void handle_window_event(const platform::Window& window, const platform::WindowEvent& event) {
@@ -122,7 +125,7 @@ void reload_unresponsive_main(const platform::AppHandle& app) {
 
 void reload_main_at(const platform::AppHandle& app, const platform::Window& main_window,
                     const platform::ParsedAddress& address) {
-  (void)platform::load_address(main_window, address);
+  platform::drop_failure("reload the main window", platform::load_address(main_window, address));
   const auto liveness = platform::find_shared_state<Liveness>(app);
   if (!liveness) return;
   platform::replace_shared_value(liveness->last_answer, platform::monotonic_now());

@@ -1,5 +1,6 @@
 #include "src/menu_events.h"
 
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/window.h"
 #include "src/home.h"
 #include "src/liveness.h"
@@ -31,7 +32,8 @@ void show_server_chooser(const platform::AppHandle& app) {
   const auto main_window = platform::find_window_by_label(app, MAIN_WINDOW_LABEL);
   if (!main_window) return;
   // The bootstrap page opens its company-server form at once for this query.
-  (void)platform::load_address(*main_window, local_page_address("server=1"));
+  platform::drop_failure("open the server chooser",
+                         platform::load_address(*main_window, local_page_address("server=1")));
 }
 
 }  // namespace tavik

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/modules/opener/opener.h"
+#include "platform/runtime/debug_log.h"
 #include "src/company_server.h"
 
 namespace tavik {
@@ -60,7 +61,8 @@ bool handle_navigation(const platform::AppHandle& app, const std::optional<DevOr
 void handle_refused_navigation(const platform::AppHandle& app,
                                const platform::ParsedAddress& target) {
   if (is_handed_to_system(target.href())) {
-    (void)platform::hand_to_system_handler(app, target.href());
+    platform::drop_failure("hand a refused navigation to the system",
+                           platform::hand_to_system_handler(app, target.href()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/modules/notifications/notifications.h"
+#include "platform/runtime/debug_log.h"
 
 namespace tavik {
 namespace {
@@ -24,13 +25,13 @@ constexpr std::uint8_t BADGE_BLUE = 61;
 void notify_msg(const platform::AppHandle& app, const std::string& title, const std::string& body) {
   auto notice = platform::prepare_desktop_notice(app, title, body);
   if (!notice) return;
-  (void)platform::post_desktop_notice(std::move(*notice));
+  platform::drop_failure("post a notice", platform::post_desktop_notice(std::move(*notice)));
 }
 
 void set_badge(const platform::Window& caller_window, std::int64_t count) {
   std::optional<platform::PixelImage> image;
   if (count >= 1) image = badge_dot_image();
-  (void)platform::set_taskbar_overlay(caller_window, image);
+  platform::drop_failure("change the badge", platform::set_taskbar_overlay(caller_window, image));
 }
 
 platform::PixelImage badge_dot_image() {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "descriptor/command_grants.h"
+#include "platform/runtime/debug_log.h"
 #include "platform/url/address_pattern.h"
 
 namespace tavik {
@@ -44,7 +45,8 @@ std::string server_grant_document(const platform::ParsedAddress& origin) {
 void grant_server_commands(const platform::AppHandle& app, const platform::ParsedAddress& origin) {
   // A document the platform cannot read must not stop the shell; the server then simply has no
   // commands, which its pages report themselves.
-  (void)platform::grant_commands_to_origin(app, server_grant_document(origin));
+  platform::drop_failure("grant the company server its commands",
+                         platform::grant_commands_to_origin(app, server_grant_document(origin)));
 }
 
 }  // namespace tavik

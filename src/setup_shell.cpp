@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/window.h"
 #include "src/company_server.h"
 #include "src/downloads.h"
@@ -35,8 +36,11 @@ platform::WebViewWindowSettings main_window_settings(const platform::AppHandle& 
 
 platform::Result<void> setup_shell(const platform::AppHandle& app,
                                    const ShellEnvironment& outside) {
-  const auto dev_address =
-      read_dev_address(outside.environment ? outside.environment : platform::process_environment());
+  const platform::EnvironmentReader environment =
+      outside.environment ? outside.environment : platform::process_environment();
+  const auto debug_log = environment(DEBUG_LOG_VARIABLE);
+  platform::enable_debug_log(debug_log && !debug_log->empty());
+  const auto dev_address = read_dev_address(environment);
   std::optional<DevOrigin> origin;
   if (dev_address) origin = dev_origin(*dev_address);
   const platform::ParsedAddress start_address = dev_address ? *dev_address : local_page_address();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/runtime/command_request.h"
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/files.h"
 #include "src/company_server.h"
 #include "src/home.h"
@@ -72,7 +73,7 @@ void restore_zoom(const platform::AppHandle& app, const platform::Window& main_w
   (void)platform::add_shared_state_at_run_time(
       app, ZoomLevel{platform::SharedValue<double>(factor), {}});
   if (std::abs(factor - 1.0) > ZOOM_TOLERANCE) {
-    (void)platform::change_view_zoom(main_window, factor);
+    platform::drop_failure("restore the zoom", platform::change_view_zoom(main_window, factor));
   }
 }
 
@@ -82,9 +83,9 @@ void write_zoom_file(const platform::AppHandle& app, const std::string& text) {
   const auto path = zoom_file_path(app);
   if (!path) return;
   if (const auto folder = platform::parent_folder(*path)) {
-    (void)platform::make_directories(*folder);
+    platform::drop_failure("create the zoom file's folder", platform::make_directories(*folder));
   }
-  (void)platform::write_text_file(*path, text);
+  platform::drop_failure("save the zoom", platform::write_text_file(*path, text));
 }
 
 // Worker: writes the waiting text until none is left, so writes never overtake one another.
@@ -109,8 +110,10 @@ void write_waiting_zoom(const platform::AppHandle& app, ZoomLevel& zoom) {
 void apply_zoom(const platform::AppHandle& app, double factor) {
   std::string text = zoom_text(factor);
   if (const auto main_window = platform::find_window_by_label(app, MAIN_WINDOW_LABEL)) {
-    (void)platform::change_view_zoom(*main_window, factor);
-    (void)platform::run_page_script(*main_window, std::string(ZOOM_SCRIPT_START) + text + ")");
+    platform::drop_failure("apply the zoom", platform::change_view_zoom(*main_window, factor));
+    platform::drop_failure(
+        "tell the page the zoom",
+        platform::run_page_script(*main_window, std::string(ZOOM_SCRIPT_START) + text + ")"));
   }
   const auto zoom = platform::find_shared_state<ZoomLevel>(app);
   if (!zoom) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/debug_log.h"
 #include "src/notifications.h"
 #include "src/preview.h"
 #include "tests/shell/features_fixture.h"
@@ -111,6 +112,24 @@ TEST(NotifyMsg, TextsUnchangedAndTheCallNeverWaitsForTheService) {
   f.backend().set_notices_failing(true);
   call = f.shell().call("notify_msg", {{"title", "t"}, {"body", "b"}});
   EXPECT_EQ(ShellFixture::answer_text(*call), "null");
+}
+
+// With the debug log asked for, a failure the shell drops leaves one line naming its step and kind,
+// and nothing of what the page sent; without it, nothing. The page's answer is the same either way.
+TEST(DebugLog, RecordsDroppedFailuresOnlyWhenAsked) {
+  for (const bool asked : {true, false}) {
+    FeaturesFixture f([&](ShellFixture& shell) {
+      if (asked) shell.environment()["TAVIK_DEBUG_LOG"] = "1";
+    });
+    f.backend().set_window_failing("main", true);
+    ::testing::internal::CaptureStderr();
+    auto call = f.shell().call("set_server", {{"url", "https://corp.example:8443/?token=s3cret"}});
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ShellFixture::answer_text(*call), "\"https://corp.example:8443\"") << asked;
+    EXPECT_EQ(logged,
+              asked ? "debug: dropped failure: load the company server's page (failed)\n" : "");
+  }
+  platform::enable_debug_log(false);
 }
 
 std::size_t preview_windows(FeaturesFixture& f) {
