@@ -100,7 +100,9 @@ class Backend {
 
   // --- Event loop (main thread) ---
   // Runs the loop on the calling thread, calling `on_ready` once when it is ready; returns the
-  // exit code when the loop ends.
+  // exit code when the loop ends. The loop ends by quit_event_loop or relaunch, or with exit code 0
+  // when the last window has closed; a loop asked to end before it runs returns at once, without
+  // calling `on_ready`.
   virtual int run_event_loop(Task on_ready) = 0;
   // Ends the loop with `exit_code`; the tasks still queued are destroyed unrun. Any thread.
   virtual void quit_event_loop(int exit_code) = 0;

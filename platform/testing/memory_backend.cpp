@@ -107,6 +107,11 @@ void MemoryBackend::set_loop_returns_when_idle(bool returns) {
 }
 
 int MemoryBackend::run_event_loop(Task on_ready) {
+  {
+    // A loop asked to end before it ran does not start, as the real one.
+    std::lock_guard lock(mutex_);
+    if (quit_code_) return *quit_code_;
+  }
   if (on_ready) on_ready();
   for (;;) {
     Task task;
@@ -546,6 +551,13 @@ void MemoryBackend::close_window(std::string_view window_label) {
   if (context_.deliver_window_event) {
     context_.deliver_window_event(id, WindowEvent{WindowEventKind::destroyed});
   }
+  // As the real backend: with the last window gone there is nothing left to show.
+  bool any_open = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (const WindowRecord& record : windows_) any_open = any_open || !record.closed;
+  }
+  if (!any_open) quit_event_loop(0);
 }
 
 // --- Configuration -----------------------------------------------------------------------------

@@ -143,7 +143,7 @@ class MemoryBackend final : public Backend {
   void activate_menu_item(std::string_view item_id);
   // A later start of the program reaches this (primary) instance.
   void start_second_instance(std::vector<std::string> arguments, std::string working_directory);
-  // The user closes the window: close_requested, then destroyed.
+  // The user closes the window: close_requested, then destroyed; the last one ends the loop.
   void close_window(std::string_view window_label);
 
   // --- Configuring what the desktop reports ---

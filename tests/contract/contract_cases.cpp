@@ -281,6 +281,33 @@ void window_closed_under_a_command(ContractWorld& world) {
   EXPECT_EQ(world.page_answer(other->id), "\"fine\"");
 }
 
+// The loop ends, with exit code 0, once the last window has closed; while one is open it goes on.
+void last_window_ends_the_loop(ContractWorld& world) {
+  const AppHandle app = assemble(world);
+  const std::shared_ptr<Backend> backend = world.backend();
+  WebViewWindowSettings main_settings;
+  main_settings.label = "main";
+  main_settings.start_address = parse_address(world.page_address("/main")).value();
+  const auto main = create_main_view_window(app, std::move(main_settings));
+  ASSERT_TRUE(main.ok()) << main.error().text;
+  const auto other = create_preview_window(
+      app, {"preview", parse_address(world.page_address("/preview")).value(), "preview", {}});
+  ASSERT_TRUE(other.ok()) << other.error().text;
+
+  world.user_closes(main->id);
+  ASSERT_TRUE(world.run_until([&] { return !find_window_by_label(app, "main"); }));
+  bool ran = false;
+  EXPECT_TRUE(backend->post_to_ui([&ran] { ran = true; }));
+  EXPECT_TRUE(world.run_until([&] { return ran; }));
+
+  world.user_closes(other->id);
+  ASSERT_TRUE(world.run_until([&] { return !find_window_by_label(app, "preview"); }));
+  EXPECT_FALSE(backend->post_to_ui([] {}));
+  bool ready_ran = false;
+  EXPECT_EQ(backend->run_event_loop([&ready_ran] { ready_ran = true; }), 0);
+  EXPECT_FALSE(ready_ran);
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
@@ -302,6 +329,7 @@ const std::vector<ContractCase>& contract_cases() {
       {"known_folders_absent", known_folders_absent},
       {"navigation_decided_before_load", navigation_decided_before_load},
       {"window_closed_under_a_command", window_closed_under_a_command},
+      {"last_window_ends_the_loop", last_window_ends_the_loop},
   };
   return cases;
 }

@@ -142,9 +142,13 @@ class GtkWorld final : public ContractWorld {
     return std::string(text.substr(7));
   }
   void user_closes(WindowId window) override {
-    gtk::ViewRecord* record = backend_->find_view(window);
-    ASSERT_NE(record, nullptr);
-    gtk_window_close(record->window);
+    // The user sees the window first: one not shown yet (waiting for its page) has no close button.
+    ASSERT_TRUE(run_until([&] {
+      gtk::ViewRecord* record = backend_->find_view(window);
+      return record && gtk_widget_get_mapped(GTK_WIDGET(record->window));
+    })) << "window "
+        << window << " was not shown";
+    gtk_window_close(backend_->find_view(window)->window);
   }
   bool started_anew(const std::function<void()>& second_start) override {
     if (std::getenv(RELAUNCHED)) {
