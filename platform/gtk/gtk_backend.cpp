@@ -148,13 +148,14 @@ bool GtkBackend::relaunch_requested() const { return relaunch_requested_.load();
 
 Result<void> GtkBackend::start_anew() {
   std::vector<std::string> arguments = own_command_line();
-  if (arguments.empty()) return Error{"the program's own arguments could not be read"};
+  if (arguments.empty())
+    return Error{"the program's own arguments could not be read", ErrorKind::system};
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
   execv("/proc/self/exe", argv.data());
-  return Error{std::string("execv: ") + std::strerror(errno)};
+  return Error{std::string("execv: ") + std::strerror(errno), ErrorKind::system};
 }
 
 ViewRecord* GtkBackend::find_view(WindowId id) {
