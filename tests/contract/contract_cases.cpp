@@ -279,6 +279,7 @@ void window_closed_under_a_command(ContractWorld& world) {
   EXPECT_TRUE(answer_command(held->at(1), nlohmann::json("fine")));
   EXPECT_TRUE(world.run_until([&] { return world.page_answer(other->id).has_value(); }));
   EXPECT_EQ(world.page_answer(other->id), "\"fine\"");
+  held->clear();  // the requests hold the application, which holds the handler holding them
 }
 
 // The loop ends, with exit code 0, once the last window has closed; while one is open it goes on.
