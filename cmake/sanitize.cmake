@@ -9,6 +9,12 @@ if(TAVIK_SANITIZE)
   add_link_options("-fsanitize=${TAVIK_SANITIZE}")
 endif()
 
+# Debug and sanitizer builds check that the backends' UI-thread-only entry points are called on
+# the UI thread.
+if(TAVIK_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(TAVIK_ASSERT_THREADS)
+endif()
+
 # Fuzz targets: libFuzzer from clang. Every fuzz target links this.
 if(TAVIK_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -163,12 +163,14 @@ Result<void> GtkBackend::start_anew() {
 }
 
 ViewRecord* GtkBackend::find_view(WindowId id) {
+  assert_ui_thread(*this);
   auto found = views_.find(id);
   if (found == views_.end() || found->second->closed) return nullptr;
   return found->second.get();
 }
 
 ViewRecord* GtkBackend::find_view(WebKitWebView* view) {
+  assert_ui_thread(*this);
   for (auto& [id, record] : views_) {
     if (record->view == view && !record->closed) return record.get();
   }
@@ -176,6 +178,7 @@ ViewRecord* GtkBackend::find_view(WebKitWebView* view) {
 }
 
 std::vector<ViewRecord*> GtkBackend::open_views() {
+  assert_ui_thread(*this);
   std::vector<ViewRecord*> open;
   for (auto& [id, record] : views_) {
     if (!record->closed) open.push_back(record.get());
@@ -183,7 +186,8 @@ std::vector<ViewRecord*> GtkBackend::open_views() {
   return open;
 }
 
-Result<ViewRecord*> GtkBackend::usable(WindowId id) {
+Result<ViewRecord*> GtkBackend::usable(WindowId id, std::source_location where) {
+  assert_ui_thread(*this, where);
   ViewRecord* record = find_view(id);
   if (!record) return Error{"the window has closed", ErrorKind::window_closed};
   return record;
@@ -200,12 +204,14 @@ void GtkBackend::load_canonical(ViewRecord& record, const ParsedAddress& address
 }
 
 void GtkBackend::forget_view(WindowId id) {
+  assert_ui_thread(*this);
   views_.erase(id);
   // With the last window gone the program has nothing left to show: end the loop.
   if (views_.empty()) quit_event_loop(0);
 }
 
 Result<WindowId> GtkBackend::create_window(const WebViewWindowSettings& settings) {
+  assert_ui_thread(*this);
   auto record = std::make_unique<ViewRecord>();
   record->backend = this;
   record->id = next_id_++;
@@ -332,6 +338,13 @@ Result<void> GtkBackend::reveal_window(WindowId window) {
   auto record = usable(window);
   if (!record) return record.error();
   show_now(**record);
+  return {};
+}
+
+Result<void> GtkBackend::hide_window(WindowId window) {
+  auto record = usable(window);
+  if (!record) return record.error();
+  gtk_widget_hide(GTK_WIDGET((*record)->window));
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <thread>
 
@@ -90,6 +91,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   Result<bool> is_window_shown(WindowId window) override;
   Result<bool> is_window_iconic(WindowId window) override;
   Result<void> reveal_window(WindowId window) override;
+  Result<void> hide_window(WindowId window) override;
   Result<void> restore_window(WindowId window) override;
   Result<void> bring_window_to_front(WindowId window) override;
   Result<void> set_overlay_icon(WindowId window, const std::optional<PixelImage>& image) override;
@@ -125,7 +127,9 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   void forget_view(WindowId id);
 
  private:
-  Result<ViewRecord*> usable(WindowId id);
+  // The open window `id`, or an error when it has closed. UI thread (asserted for the caller).
+  Result<ViewRecord*> usable(WindowId id,
+                             std::source_location where = std::source_location::current());
   void register_schemes();
   // The idle source that runs the queued tasks (UI thread).
   static gboolean run_queued_tasks(gpointer data);

@@ -10,14 +10,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/pixel_image.h"
 #include "platform/base/result.h"
+#include "platform/runtime/fatal.h"
 #include "platform/runtime/handlers.h"
 #include "platform/runtime/page_input.h"
 #include "platform/runtime/task.h"
@@ -125,6 +127,7 @@ class Backend {
   virtual Result<bool> is_window_shown(WindowId window) = 0;
   virtual Result<bool> is_window_iconic(WindowId window) = 0;
   virtual Result<void> reveal_window(WindowId window) = 0;
+  virtual Result<void> hide_window(WindowId window) = 0;
   virtual Result<void> restore_window(WindowId window) = 0;
   virtual Result<void> bring_window_to_front(WindowId window) = 0;
   virtual Result<void> set_overlay_icon(WindowId window,
@@ -144,5 +147,18 @@ class Backend {
   // when the desktop names none; never a stand-in such as the temporary folder.
   virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) = 0;
 };
+
+// A backend's UI-thread-only entry points call this first. In debug and sanitizer builds
+// (TAVIK_ASSERT_THREADS) a call from another thread is fatal and names the caller; other builds
+// check nothing.
+inline void assert_ui_thread(
+    [[maybe_unused]] const Backend& backend,
+    [[maybe_unused]] std::source_location where = std::source_location::current()) {
+#ifdef TAVIK_ASSERT_THREADS
+  if (!backend.is_ui_thread()) {
+    fatal(std::string(where.function_name()) + " was called off the UI thread");
+  }
+#endif
+}
 
 }  // namespace platform

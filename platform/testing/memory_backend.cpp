@@ -52,10 +52,7 @@ Result<InstanceRole> MemoryBackend::claim_single_instance(
 
 // --- Backend: marshalling and the loop -------------------------------------------------------
 
-bool MemoryBackend::is_ui_thread() const {
-  std::lock_guard lock(mutex_);
-  return std::this_thread::get_id() == ui_thread_;
-}
+bool MemoryBackend::is_ui_thread() const { return std::this_thread::get_id() == ui_thread_.load(); }
 
 bool MemoryBackend::post_to_ui(Task task) {
   {
@@ -96,10 +93,7 @@ bool MemoryBackend::run_ui_tasks_until(const std::function<bool()>& done) {
   }
 }
 
-void MemoryBackend::set_ui_thread_here() {
-  std::lock_guard lock(mutex_);
-  ui_thread_ = std::this_thread::get_id();
-}
+void MemoryBackend::set_ui_thread_here() { ui_thread_.store(std::this_thread::get_id()); }
 
 void MemoryBackend::set_loop_returns_when_idle(bool returns) {
   std::lock_guard lock(mutex_);
@@ -182,7 +176,8 @@ WindowRecord* MemoryBackend::find_label(std::string_view label) {
   return nullptr;
 }
 
-Result<WindowRecord*> MemoryBackend::usable(WindowId id) {
+Result<WindowRecord*> MemoryBackend::usable(WindowId id, std::source_location where) {
+  assert_ui_thread(*this, where);
   WindowRecord* record = find_open(id);
   if (record == nullptr) return unknown_window(id);
   auto failing = failing_.find(record->settings.label);
@@ -193,6 +188,7 @@ Result<WindowRecord*> MemoryBackend::usable(WindowId id) {
 }
 
 Result<WindowId> MemoryBackend::create_window(const WebViewWindowSettings& settings) {
+  assert_ui_thread(*this);
   std::lock_guard lock(mutex_);
   auto failing = failing_.find(settings.label);
   if (failing != failing_.end() && failing->second) {
@@ -267,6 +263,14 @@ Result<void> MemoryBackend::reveal_window(WindowId window) {
   if (!record) return record.error();
   (*record)->shown = true;
   ++(*record)->reveals;
+  return {};
+}
+
+Result<void> MemoryBackend::hide_window(WindowId window) {
+  std::lock_guard lock(mutex_);
+  auto record = usable(window);
+  if (!record) return record.error();
+  (*record)->shown = false;
   return {};
 }
 

@@ -5,6 +5,7 @@
 // to it run only when the test drives them, so tests are deterministic.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -86,6 +88,7 @@ class MemoryBackend final : public Backend {
   Result<bool> is_window_shown(WindowId window) override;
   Result<bool> is_window_iconic(WindowId window) override;
   Result<void> reveal_window(WindowId window) override;
+  Result<void> hide_window(WindowId window) override;
   Result<void> restore_window(WindowId window) override;
   Result<void> bring_window_to_front(WindowId window) override;
   Result<void> set_overlay_icon(WindowId window, const std::optional<PixelImage>& image) override;
@@ -186,12 +189,14 @@ class MemoryBackend final : public Backend {
   // The start of a new download: its event after the handler saw it, and the handler's answer.
   std::pair<bool, DownloadEvent> begin_download(const DownloadHandler& handler,
                                                 std::string_view source);
-  Result<WindowRecord*> usable(WindowId id);
+  // The open window `id`, or an error. UI thread (asserted for the caller), with mutex_ held.
+  Result<WindowRecord*> usable(WindowId id,
+                               std::source_location where = std::source_location::current());
 
   mutable std::mutex mutex_;  // guards everything below that other threads touch
   std::condition_variable changed_;
   std::deque<Task> queue_;
-  std::thread::id ui_thread_;
+  std::atomic<std::thread::id> ui_thread_;  // read without mutex_, which usable() holds
   bool loop_ended_ = false;
   bool returns_when_idle_ = true;
   std::optional<int> quit_code_;

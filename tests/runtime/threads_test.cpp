@@ -129,5 +129,27 @@ TEST(CommandTasks, TwoTasksGetTwoThreadsWhenOneThreadWaits) {
   }
 }
 
+#ifdef TAVIK_ASSERT_THREADS
+TEST(UiThreadAsserts, WindowOperationsOffTheUiThreadAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<void(MemoryBackend&)> call;
+  };
+  const Case cases[] = {
+      // Creating a window, which needs no window yet.
+      {"create_window", [](MemoryBackend& b) { (void)b.create_window(WebViewWindowSettings{}); }},
+      // An operation on a window, even one that does not exist.
+      {"view_address", [](MemoryBackend& b) { (void)b.view_address(1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBackend backend;
+    EXPECT_EXIT(std::thread([&] { c.call(backend); }).join(), ::testing::ExitedWithCode(101),
+                std::string(c.name) + ".*called off the UI thread");
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace platform::testing
