@@ -47,6 +47,11 @@ platform::UpdateSettings update_settings_of(const platform::AppHandle& app) {
   settings.product_name = descriptor.product_identity.display_name;
   settings.target.installer_kind = INSTALLER_KIND;
   settings.program_arguments = platform::program_arguments_at_start();
+  // Once the installer runs, the window placements are saved and the windows go away before the
+  // process ends. The handle is weak: settings may outlive the application in a client.
+  settings.hooks.clean_up_before_exit = [weak = std::weak_ptr(app.core)] {
+    if (const auto core = weak.lock()) platform::clean_up_before_exit(platform::AppHandle{core});
+  };
   // The installer is running by the time this is called; the program ends at once, so no page
   // call is answered and nothing can get in the installer's way.
   settings.hooks.end_process = [] { platform::terminate_process(0); };

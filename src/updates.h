@@ -26,8 +26,8 @@ void update_check(platform::CommandRequest request);
 void update_check_with(platform::CommandRequest request, const UpdateClientMaker& make_client);
 
 // Task body of update_install: finds, downloads, verifies and starts the newer version's
-// installer, and the program ends without answering; rejects with "no_update" or the updater's
-// text otherwise, and the program keeps running. Worker thread.
+// installer; the program is cleaned up (clean_up_before_exit) and ends without answering. Rejects
+// with "no_update" or the updater's text otherwise, and the program keeps running. Worker thread.
 void update_install(platform::CommandRequest request);
 void update_install_with(platform::CommandRequest request, const UpdateClientMaker& make_client);
 

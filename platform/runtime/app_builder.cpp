@@ -1,11 +1,15 @@
 #include "platform/runtime/app_builder.h"
 
 #include <cstdio>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/runtime/app_core.h"
+#include "platform/runtime/debug_log.h"
 #include "platform/runtime/fatal.h"
 #include "platform/runtime/local_origin.h"
+#include "platform/runtime/window.h"
 
 namespace platform {
 namespace {
@@ -167,9 +171,7 @@ int drive_event_loop(const AppHandle& app) {
       fatal("The application could not be started: " + done.error().text);
     }
   });
-  for (const ShellModule& module : core.modules) {
-    if (module.on_exit) module.on_exit(app);
-  }
+  run_exit_hooks(app);
   // Only now: the exit hooks save what the next start reads (the window placements).
   if (core.backend->relaunch_requested()) {
     if (auto started = core.backend->start_anew(); !started) {
@@ -177,6 +179,30 @@ int drive_event_loop(const AppHandle& app) {
     }
   }
   return exit_code;
+}
+
+void run_exit_hooks(const AppHandle& app) {
+  AppCore& core = core_of(app);
+  std::call_once(core.exit_hooks_ran, [&] {
+    for (const ShellModule& module : core.modules) {
+      if (module.on_exit) module.on_exit(app);
+    }
+  });
+}
+
+void clean_up_before_exit(const AppHandle& app) {
+  run_exit_hooks(app);
+  std::vector<OpenWindow> windows;
+  {
+    AppCore& core = core_of(app);
+    std::lock_guard lock(core.windows_mutex);
+    windows = core.windows;
+  }
+  // The program ends next whatever happens: a window that has closed meanwhile needs no hiding.
+  for (const OpenWindow& open : windows) {
+    drop_failure("hide a window before the program ends",
+                 hide_window(Window{share_app_handle(app), open.label, open.id}));
+  }
 }
 
 void run_event_loop(AppHandle app) {

@@ -37,6 +37,7 @@ struct AppCore {
   WindowEventHandler window_event_handler;
   MenuEventHandler menu_event_handler;
   TaskPool tasks;
+  std::once_flag exit_hooks_ran;
 
   // The state registry: its lock is held only to look a type up or to insert one.
   std::mutex states_mutex;
@@ -54,5 +55,8 @@ AppCore& core_of(const AppHandle& app);
 void deliver_page_command(const AppHandle& app, PageCommand command);
 void deliver_window_event(const AppHandle& app, WindowId window, const WindowEvent& event);
 void deliver_menu_event(const AppHandle& app, std::string_view item_id);
+
+// Runs the modules' exit hooks in module order, the first time it is called. Any thread.
+void run_exit_hooks(const AppHandle& app);
 
 }  // namespace platform

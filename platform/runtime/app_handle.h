@@ -89,6 +89,12 @@ void relaunch_application(const AppHandle& app);
 // Asks the event loop to end; run_event_loop then ends the process with `exit_code`. Any thread.
 void exit_application(const AppHandle& app, int exit_code);
 
+// Readies the program to end without its event loop (another program, an installer, takes over):
+// the modules' exit hooks run (window placements are saved), then every window is hidden. The exit
+// hooks run once in all: a loop that ends later does not run them again. Any thread; off the UI
+// thread it waits until the windows are hidden.
+void clean_up_before_exit(const AppHandle& app);
+
 // --- Run-time command grants --------------------------------------------------------------------
 
 // Reads `document` as one JSON grant document and adds the commands its permissions allow, for the

@@ -116,6 +116,11 @@ Result<void> reveal_window(const Window& window) {
                          [](Backend& backend, WindowId id) { return backend.reveal_window(id); });
 }
 
+Result<void> hide_window(const Window& window) {
+  return on_window<void>(window,
+                         [](Backend& backend, WindowId id) { return backend.hide_window(id); });
+}
+
 Result<void> restore_window(const Window& window) {
   return on_window<void>(window,
                          [](Backend& backend, WindowId id) { return backend.restore_window(id); });

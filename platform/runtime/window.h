@@ -45,9 +45,12 @@ std::optional<Window> find_window_by_label(const AppHandle& app, std::string_vie
 [[nodiscard]] Result<bool> query_window_shown(const Window& window);
 [[nodiscard]] Result<bool> query_window_iconic(const Window& window);
 
-// Shows the window; brings it back from the minimised state; gives it the keyboard focus in front.
+// Shows the window; brings it back from the minimised state; gives it the keyboard focus in front
+// (a minimised window is only raised: it stays minimised).
 [[nodiscard]] Result<void> reveal_window(const Window& window);
 [[nodiscard]] Result<void> restore_window(const Window& window);
+// Hides the window; it stays open.
+[[nodiscard]] Result<void> hide_window(const Window& window);
 [[nodiscard]] Result<void> bring_window_to_front(const Window& window);
 
 // With an image: the badge shown over the window's taskbar entry (on this system the window icon

@@ -1,6 +1,6 @@
 // The two update commands on an application of the in-memory backend, reached over the real
 // network stack: every failure must become null for update_check and the updater's text for
-// update_install, and a newer version is answered and its installer started.
+// update_install, and a newer version is answered, installed and followed by the clean-up.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "platform/runtime/app_builder.h"
 #include "platform/runtime/update_module.h"
+#include "platform/runtime/window.h"
 #include "platform/testing/memory_backend.h"
 #include "platform/testing/test_app.h"
 #include "src/updates.h"
@@ -18,9 +19,11 @@ namespace tavik {
 namespace {
 
 struct CommandApp {
-  explicit CommandApp(nlohmann::json updater_settings) {
+  explicit CommandApp(nlohmann::json updater_settings,
+                      std::optional<platform::ShellModule> extra_module = std::nullopt) {
     platform::AppBuilder builder = platform::create_app_builder(backend);
     platform::attach_shell_module(builder, platform::enable_update_module());
+    if (extra_module) platform::attach_shell_module(builder, std::move(*extra_module));
     platform::AppDescriptor descriptor = platform::testing::make_test_descriptor({});
     descriptor.app_settings.module_settings["updater"] = std::move(updater_settings);
     descriptor.product_identity.display_name = "Product";
@@ -85,8 +88,8 @@ TEST(UpdateCommands, FailuresAnswerNullOrTheUpdaterText) {
 }
 
 // A real HTTPS server on 127.0.0.1 with a CA of this test alone: the commands' success and
-// rejection paths as a page sees them, the installer's start and the process's end recorded in
-// place of the system's.
+// rejection paths as a page sees them, the installer's start and the clean-up before exit recorded
+// in place of the system's.
 class UpdateCommandsServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,14 +102,27 @@ class UpdateCommandsServer : public ::testing::Test {
     ASSERT_TRUE(key_.ok());
   }
 
+  // The application, with one open window and a module that counts the exit hooks' runs.
   std::unique_ptr<CommandApp> make_app() {
-    return std::make_unique<CommandApp>(nlohmann::json{
-        {"endpoints", {server_->url("/latest.json")}}, {"pubkey", key_.public_key_b64()}});
+    platform::ShellModule counter;
+    counter.name = "counter";
+    counter.on_exit = [this](const platform::AppHandle&) { ++exit_hooks_; };
+    auto app =
+        std::make_unique<CommandApp>(nlohmann::json{{"endpoints", {server_->url("/latest.json")}},
+                                                    {"pubkey", key_.public_key_b64()}},
+                                     std::move(counter));
+    platform::WebViewWindowSettings settings;
+    settings.label = "main";
+    settings.start_address = platform::parse_address("https://tavik.app/app").value();
+    auto window = platform::create_main_view_window(app->app, std::move(settings));
+    EXPECT_TRUE(window.ok());
+    return app;
   }
 
   // The shell's settings with this test's trust anchor, temporary folder and recorded hooks.
   UpdateClientMaker client_maker() {
     return [this](platform::UpdateSettings settings) -> platform::Result<platform::UpdateClient> {
+      EXPECT_TRUE(settings.hooks.clean_up_before_exit) << "the program sets its clean-up";
       settings.temp_folder = dir_.path();
       settings.target = updater_test::windows_target();  // a target whose installers start here
       settings.hooks.start_installer = [this](const platform::InstallerLaunch&) {
@@ -122,6 +138,7 @@ class UpdateCommandsServer : public ::testing::Test {
   updater_test::TestCertificates certificates_;
   std::unique_ptr<updater_test::TestServer> server_;
   updater_test::MinisignKey key_{dir_.path()};
+  int exit_hooks_ = 0;
   int installer_starts_ = 0;
   int process_ends_ = 0;
 };
@@ -152,7 +169,7 @@ TEST_F(UpdateCommandsServer, AnswersAsThePageSeesThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    installer_starts_ = process_ends_ = 0;
+    exit_hooks_ = installer_starts_ = process_ends_ = 0;
     const nlohmann::json manifest = {{"version", c.version},
                                      {"url", server_->url("/package.exe")},
                                      {"signature", key_.sign_b64(c.signed_bytes, false)}};
@@ -168,7 +185,10 @@ TEST_F(UpdateCommandsServer, AnswersAsThePageSeesThem) {
     }
     EXPECT_EQ(installer_starts_, started ? 1 : 0) << installed;
     EXPECT_EQ(process_ends_, started ? 1 : 0);
-    // Since the recorded end returned, the program asked to start anew.
+    // Once the installer has started: the exit hooks ran, then every window was hidden; and since
+    // the recorded end returned, the program asked to start anew.
+    EXPECT_EQ(exit_hooks_, started ? 1 : 0);
+    EXPECT_EQ(app->backend->window("main")->shown, !started);
     EXPECT_EQ(app->backend->relaunch_requests(), started ? 1 : 0);
   }
 }
