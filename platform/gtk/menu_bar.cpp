@@ -1,5 +1,7 @@
 #include "platform/gtk/menu_bar.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/grants/platform_tables.h"
 #include "platform/runtime/command_request.h"
 

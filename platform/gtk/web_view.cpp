@@ -1,6 +1,7 @@
 #include "platform/gtk/web_view.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/grants/platform_tables.h"
 #include "platform/gtk/command_bridge.h"

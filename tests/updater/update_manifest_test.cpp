@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/modules/updater/endpoint_template.h"
 #include "platform/modules/updater/rfc3339.h"
 

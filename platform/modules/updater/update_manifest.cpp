@@ -1,5 +1,7 @@
 #include "platform/modules/updater/update_manifest.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/modules/updater/rfc3339.h"
 #include "platform/modules/updater/update_address.h"
 #include "platform/modules/updater/update_errors.h"
