@@ -9,6 +9,7 @@
 #include "platform/runtime/app_descriptor.h"
 #include "platform/runtime/assets.h"
 #include "platform/runtime/command_request.h"
+#include "platform/runtime/page_input.h"
 #include "platform/runtime/page_scripts.h"
 
 namespace platform::gtk {

@@ -7,6 +7,7 @@
 // those marked "may block" are called only from worker threads.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,7 +22,6 @@
 #include "platform/base/result.h"
 #include "platform/runtime/fatal.h"
 #include "platform/runtime/handlers.h"
-#include "platform/runtime/page_input.h"
 #include "platform/runtime/task.h"
 #include "platform/runtime/window_types.h"
 #include "platform/url/address.h"
@@ -29,6 +29,7 @@
 namespace platform {
 
 struct AppDescriptor;
+enum class BodyFault : std::uint8_t;  // page_input.h
 
 // One page command as the engine delivered it, before the grant check.
 struct PageCommand {

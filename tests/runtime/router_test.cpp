@@ -7,6 +7,7 @@
 
 #include "platform/runtime/command_request.h"
 #include "platform/runtime/marshal.h"
+#include "platform/runtime/page_input.h"
 #include "runtime_fixture.h"
 
 namespace platform::testing {
