@@ -62,6 +62,8 @@ struct ViewRecord {
   std::optional<ParsedAddress> pending_load;
   std::uint64_t load_number = 0;
   bool page_answered = false;
+  // When the view last loaded its page again after its page's process died (monotonic µs).
+  std::optional<std::int64_t> process_reload_at;
 };
 
 class GtkBackend final : public Backend, public std::enable_shared_from_this<GtkBackend> {

@@ -84,6 +84,28 @@ void handle_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer da
   }
 }
 
+// How soon after the view last loaded its page again a second death of the page's process leaves
+// it as it is: a page that takes its process down each time is not loaded in a loop.
+constexpr std::int64_t PROCESS_RELOAD_SPACING_US = 10 * G_USEC_PER_SEC;
+
+// A page's process that died (it crashed, or was ended for its memory) leaves the view showing its
+// last frame with nothing behind it: no script runs, no key reaches the page, no text is readable.
+// The view loads what it showed again, in a new process. A process the program ended itself is
+// followed by the program's own load.
+void handle_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& record = *static_cast<ViewRecord*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const std::int64_t now = g_get_monotonic_time();
+  if (record.process_reload_at && now - *record.process_reload_at < PROCESS_RELOAD_SPACING_US) {
+    return;
+  }
+  record.process_reload_at = now;
+  GtkBackend& backend = *record.backend;
+  auto shown = parse_address(backend.canonical(record.committed_uri));
+  backend.load_canonical(record, shown ? *shown : record.settings.start_address);
+}
+
 // A failed first load shows the window too (the filter's own part runs after this one).
 gboolean handle_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
   show_now(*static_cast<ViewRecord*>(data));
@@ -229,6 +251,8 @@ void build_window(GtkBackend& backend, ViewRecord& record) {
   g_signal_connect(record.view, "create", G_CALLBACK(handle_create), &record);
   g_signal_connect(record.view, "event", G_CALLBACK(handle_view_event), &record);
   g_signal_connect(record.view, "load-changed", G_CALLBACK(handle_load_changed), &record);
+  g_signal_connect(record.view, "web-process-terminated", G_CALLBACK(handle_process_terminated),
+                   &record);
   g_signal_connect(record.view, "load-failed", G_CALLBACK(handle_load_failed), &record);
   connect_navigation_guard(record);
 }

@@ -40,6 +40,7 @@ SCENARIOS = {
     "bootstrap_company_host_name": Scenario(lambda: startup.bootstrap_company_server("tavik.corp"),
                                             ("tavik.app", "tavik.corp")),
     "bootstrap_form": Scenario(startup.bootstrap_form, ("tavik.app", "tavik.corp")),
+    "page_process_death": Scenario(startup.page_process_death, ("tavik.app", "tavik.corp")),
     "grant_checks": Scenario(startup.grant_checks, ("tavik.app", "tavik.corp")),
     "grant_refused_port": Scenario(startup.grant_refused_port, ("tavik.app", "tavik.corp")),
     "busy_page_recovery": Scenario(startup.busy_page_recovery),

@@ -72,6 +72,43 @@ def bootstrap_form():
         save_server_from_form(s, s.serve(8899), LOOPBACK_ORIGIN)
 
 
+def page_processes(program_pid):
+    """The ids of the page processes the program started (they run under its sandbox helpers)."""
+    children = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            name = (entry / "comm").read_text().strip()
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(int(fields[1]), []).append((int(entry.name), name))
+    found, todo = [], [program_pid]
+    while todo:
+        for pid, name in children.get(todo.pop(), []):
+            todo.append(pid)
+            if name.startswith("WebKitWebProc"):
+                found.append(pid)
+    return found
+
+
+def page_process_death():
+    """The page's process dies under the form: the window loads the form again in a new one
+    rather than keep a dead picture of it."""
+    with Session("page_process_death") as s:
+        process = s.start(dev_url="http://tavik.localhost/index.html?server=1")
+        s.window()
+        wait_for_form()
+        dead = page_processes(process.pid)
+        check(dead, "no page process under the program")
+        for pid in dead:
+            os.kill(pid, 9)
+        wait_until(lambda: set(page_processes(process.pid)) - set(dead), 30,
+                   "a new page process after the old one died")
+        wait_for_form()
+
+
 def grant_checks():
     """The grant check in the real engine: an admitted page, a foreign frame inside it judged by
     its own origin (and neither blocked nor handed out), a page whose policy blocks the bridge's
