@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::string_view NO_UPDATE = "no_update";
 
-std::string version_text(const platform::SemanticVersion& version) {
-  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                     std::to_string(version.patch);
-  if (!version.pre_release.empty()) text += "-" + version.pre_release;
-  if (!version.build_metadata.empty()) text += "+" + version.build_metadata;
-  return text;
-}
-
 }  // namespace
 
 platform::UpdateSettings update_settings_of(const platform::AppHandle& app) {
@@ -43,7 +35,7 @@ platform::UpdateSettings update_settings_of(const platform::AppHandle& app) {
     settings.endpoints = descriptor.app_settings.update_endpoints;
     settings.public_key = descriptor.app_settings.update_public_key;
   }
-  settings.running_version = version_text(descriptor.product_identity.package_version);
+  settings.running_version = descriptor.product_identity.package_version;
   settings.product_name = descriptor.product_identity.display_name;
   settings.target.installer_kind = INSTALLER_KIND;
   settings.program_arguments = platform::program_arguments_at_start();

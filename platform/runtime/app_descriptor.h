@@ -16,7 +16,7 @@
 #include "platform/grants/command_grant.h"
 #include "platform/grants/permission_table.h"
 #include "platform/runtime/assets.h"
-#include "platform/runtime/semantic_version.h"
+#include "platform/base/semantic_version.h"
 
 namespace platform {
 

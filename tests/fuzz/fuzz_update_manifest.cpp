@@ -19,7 +19,7 @@ nlohmann::json package_json(const platform::UpdatePackage& package) {
 
 // The manifest as JSON, with the keys the reader takes.
 nlohmann::json manifest_json(const platform::UpdateManifest& manifest) {
-  nlohmann::json value = {{"version", platform::update_version_text(manifest.version)}};
+  nlohmann::json value = {{"version", platform::semantic_version_text(manifest.version)}};
   if (manifest.notes) value["notes"] = *manifest.notes;
   if (manifest.pub_date) value["pub_date"] = *manifest.pub_date;
   if (manifest.platforms) {
@@ -54,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(again.ok(), "a written manifest reads back", written);
   fuzz::require(manifest_json(*again).dump() == written, "a written manifest is the same", written);
 
-  const std::string version = platform::update_version_text(manifest->version);
-  const auto reread = platform::parse_update_version(version);
-  fuzz::require(reread && platform::update_version_text(*reread) == version,
+  const std::string version = platform::semantic_version_text(manifest->version);
+  const auto reread = platform::parse_semantic_version(version);
+  fuzz::require(reread && platform::semantic_version_text(*reread) == version,
                 "a version's text reads back", version);
   fuzz::require(platform::compare_update_versions(manifest->version, *reread) == 0,
                 "a version equals itself", version);
   for (const char* other : {"0.1.8", "0.1.8+2", "1.0.0-alpha.1", "18446744073709551615.0.0"}) {
-    const auto fixed = *platform::parse_update_version(other);
+    const auto fixed = *platform::parse_semantic_version(other);
     fuzz::require(sign(platform::compare_update_versions(manifest->version, fixed)) ==
                       -sign(platform::compare_update_versions(fixed, manifest->version)),
                   "comparison is antisymmetric", version);

@@ -58,7 +58,7 @@ TEST(UpdateCommands, SettingsComeFromTheDescriptor) {
   const platform::UpdateSettings settings = update_settings_of(app.app);
   EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://updates.example/latest.json"});
   EXPECT_EQ(settings.public_key, "S0VZ");
-  EXPECT_EQ(settings.running_version, "0.1.8+7");
+  EXPECT_EQ(platform::semantic_version_text(settings.running_version), "0.1.8+7");
   EXPECT_EQ(settings.product_name, "Product");
   EXPECT_EQ(settings.target.installer_kind, INSTALLER_KIND);
   EXPECT_TRUE(settings.hooks.end_process != nullptr);

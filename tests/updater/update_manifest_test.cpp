@@ -41,7 +41,7 @@ TEST(UpdateManifest, Versions) {
     auto manifest = read(c.manifest);
     ASSERT_EQ(manifest.ok(), !c.version.empty()) << c.manifest;
     if (manifest) {
-      EXPECT_EQ(update_version_text(manifest->version), c.version) << c.manifest;
+      EXPECT_EQ(semantic_version_text(manifest->version), c.version) << c.manifest;
     }
   }
 }

@@ -6,43 +6,10 @@ namespace platform {
 namespace {
 
 int compare(const char* a, const char* b) {
-  const auto va = parse_update_version(a);
-  const auto vb = parse_update_version(b);
+  const auto va = parse_semantic_version(a);
+  const auto vb = parse_semantic_version(b);
   EXPECT_TRUE(va && vb) << a << " / " << b;
   return va && vb ? compare_update_versions(*va, *vb) : 0;
-}
-
-TEST(UpdateVersion, ParsesOnlyTheWholeGrammar) {
-  struct Case {
-    const char* text;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"0.1.8", true},
-      {"1.0.0-alpha.1+build.007", true},  // leading zeros are allowed in build metadata
-      {"1.0.0-x-y.z--", true},
-      {"0.1", false},         // two parts
-      {"1.0.0.0", false},     // four parts
-      {"01.0.0", false},      // leading zero in a number
-      {"1.0.0-01", false},    // leading zero in a numeric pre-release identifier
-      {"1.0.0-", false},      // empty pre-release
-      {"1.0.0+", false},      // empty build metadata
-      {"1.0.0-a..b", false},  // empty identifier
-      {"1.0.0-a_b", false},   // character outside [0-9A-Za-z-]
-      {"v1.0.0", false},      // the "v" is the manifest reader's to drop
-      {" 1.0.0", false},
-      {"18446744073709551615.0.0", true},
-      {"18446744073709551616.0.0", false},  // over 64 bits
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_update_version(c.text).has_value(), c.valid) << c.text;
-  }
-}
-
-TEST(UpdateVersion, CanonicalTextRoundTrips) {
-  for (const char* text : {"0.1.8", "0.1.9-beta.1", "0.1.8+2", "1.2.3-rc.1+sha.5114f85"}) {
-    EXPECT_EQ(update_version_text(*parse_update_version(text)), text);
-  }
 }
 
 TEST(UpdateVersion, UpdateOrder) {

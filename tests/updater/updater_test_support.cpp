@@ -173,7 +173,9 @@ platform::UpdateSettings test_settings(const std::string& endpoint, const std::s
   platform::UpdateSettings settings;
   settings.endpoints = {endpoint};
   settings.public_key = public_key;
-  settings.running_version = running_version;
+  const auto version = platform::parse_semantic_version(running_version);
+  EXPECT_TRUE(version.ok()) << running_version;
+  if (version) settings.running_version = *version;
   settings.product_name = "Product";
   return settings;
 }

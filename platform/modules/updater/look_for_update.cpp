@@ -20,11 +20,11 @@ std::string body_text(const std::vector<std::uint8_t>& body) {
 
 Result<std::optional<UpdateOffer>> look_for_update(const UpdateClient& client) {
   const UpdateSettings& settings = client.settings();
+  const std::string running_text = semantic_version_text(settings.running_version);
   std::optional<Error> remembered;
   std::optional<UpdateManifest> manifest;
   for (const auto& endpoint : settings.endpoints) {
-    const std::string filled =
-        fill_endpoint_template(endpoint, settings.running_version, settings.target);
+    const std::string filled = fill_endpoint_template(endpoint, running_text, settings.target);
     auto address = parse_update_address(filled);
     if (!address) {
       return update_error(UpdateFailure::endpoint_invalid,
@@ -62,15 +62,14 @@ Result<std::optional<UpdateOffer>> look_for_update(const UpdateClient& client) {
   if (remembered) return *remembered;
   if (!manifest) return update_error(UpdateFailure::no_release);
 
-  const UpdateVersion running = *parse_update_version(settings.running_version);
   // Only a strictly newer version is an update: the updater never downgrades.
-  if (compare_update_versions(manifest->version, running) <= 0) {
+  if (compare_update_versions(manifest->version, settings.running_version) <= 0) {
     return std::optional<UpdateOffer>{};
   }
   auto package = choose_update_package(*manifest, settings.target);
   if (!package) return package.error();
   return std::optional<UpdateOffer>{UpdateOffer{
-      update_version_text(manifest->version),
+      semantic_version_text(manifest->version),
       std::move(package->address),
       std::move(package->signature),
       std::move(manifest->notes),

@@ -1,6 +1,5 @@
 #include "platform/modules/updater/system_process.h"
 #include "platform/modules/updater/update_address.h"
-#include "platform/modules/updater/update_version.h"
 #include "platform/modules/updater/updater.h"
 
 namespace platform {
@@ -32,9 +31,6 @@ Result<UpdateClient> prepare_update_client(UpdateSettings settings) {
     if (!has_https_scheme(endpoint)) {
       return update_error(UpdateFailure::endpoint_not_https, endpoint);
     }
-  }
-  if (!parse_update_version(settings.running_version)) {
-    return update_error(UpdateFailure::running_version_invalid, settings.running_version);
   }
   auto executable = own_executable_path();
   if (executable.empty() || !executable.has_parent_path() || executable.parent_path().empty()) {

@@ -8,8 +8,6 @@ std::string_view update_failure_text(UpdateFailure failure) {
       return "No update address is configured";
     case UpdateFailure::endpoint_not_https:
       return "The update address does not use https";
-    case UpdateFailure::running_version_invalid:
-      return "The running version is not a semantic version";
     case UpdateFailure::executable_path_unknown:
       return "Could not determine where this program is installed";
     case UpdateFailure::endpoint_invalid:

@@ -13,7 +13,6 @@ namespace platform {
 enum class UpdateFailure : std::uint8_t {
   no_endpoint,
   endpoint_not_https,
-  running_version_invalid,
   executable_path_unknown,
   endpoint_invalid,
   http_client_setup,

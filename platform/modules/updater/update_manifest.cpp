@@ -54,7 +54,7 @@ Result<UpdateManifest> read_update_manifest(const json& value) {
   if (!version_text) return version_text.error();
   std::string_view version = **version_text;
   while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
-  auto parsed = parse_update_version(version);
+  auto parsed = parse_semantic_version(version);
   if (!parsed) return Error{"\"" + **version_text + "\" is not a semantic version"};
   manifest.version = std::move(*parsed);
 

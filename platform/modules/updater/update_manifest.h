@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/modules/updater/update_version.h"
+#include "platform/base/semantic_version.h"
 #include "platform/modules/updater/updater.h"
 
 namespace platform {
@@ -20,7 +20,7 @@ struct UpdatePackage {
 };
 
 struct UpdateManifest {
-  UpdateVersion version;
+  SemanticVersion version;
   std::optional<std::string> notes;
   std::optional<std::string> pub_date;
   std::optional<std::map<std::string, UpdatePackage>> platforms;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/base/semantic_version.h"
 #include "platform/modules/updater/system_process.h"
 #include "platform/modules/updater/update_errors.h"
 
@@ -58,7 +59,7 @@ struct InstallerHooks {
 struct UpdateSettings {
   std::vector<std::string> endpoints;  // manifest addresses, each https, tried in order
   std::string public_key;              // base64 of a minisign public-key file
-  std::string running_version;         // semantic version of the running program
+  SemanticVersion running_version;     // the running program's version
   std::string product_name;            // names the temporary folders and installer files
   UpdateTarget target = build_update_target();
   std::vector<std::string> program_arguments;  // the program's own arguments, without its path
@@ -105,7 +106,7 @@ struct UpdateOffer {
 };
 
 // Builds a client from the settings. Fails when no endpoint is set, an endpoint is not https,
-// the running version is no semantic version, or this executable's path or folder is unknown.
+// or this executable's path or folder is unknown.
 [[nodiscard]] Result<UpdateClient> prepare_update_client(UpdateSettings settings);
 
 // Asks the endpoints in turn for the manifest; an offer when it names a version newer than the

@@ -1,4 +1,4 @@
-#include "platform/runtime/semantic_version.h"
+#include "platform/base/semantic_version.h"
 
 #include <limits>
 
@@ -83,6 +83,14 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
     return invalid();
   }
   return version;
+}
+
+std::string semantic_version_text(const SemanticVersion& version) {
+  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                     std::to_string(version.patch);
+  if (!version.pre_release.empty()) text += "-" + version.pre_release;
+  if (!version.build_metadata.empty()) text += "+" + version.build_metadata;
+  return text;
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // Semantic versions (semver.org, version 2.0.0): the application's own version and the
-// versions an update manifest announces.
+// versions an update manifest announces; one parser and one canonical text for both.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,9 @@ struct SemanticVersion {
 // numbers without leading zeros, identifiers of [0-9A-Za-z-], none empty, numeric pre-release
 // identifiers without leading zeros. Anything else, surrounding white space included, fails.
 [[nodiscard]] Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+// The canonical text: MAJOR.MINOR.PATCH, then "-" and the pre-release when there is one, then "+"
+// and the build metadata when there is one. Parsing it gives `version` back.
+std::string semantic_version_text(const SemanticVersion& version);
 
 }  // namespace platform
