@@ -15,7 +15,7 @@ bool is_asset_address(std::string_view local_host, std::string_view engine_text)
   const std::string prefix = std::string(ASSET_SCHEME) + "://" + std::string(local_host);
   if (engine_text.substr(0, prefix.size()) != prefix) return false;
   const std::string_view rest = engine_text.substr(prefix.size());
-  // Only the host itself: "app-asset://tavik.localhost.evil" or a port must not pass as local.
+  // Only the host itself: the local host with more labels after it, or a port, is not local.
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 

@@ -1,5 +1,5 @@
 // A small application on the in-memory backend for tests of the runtime and the modules. Tests of
-// the shell use the real descriptor (tavik::build_app_descriptor) with MemoryBackend instead.
+// an application use its own descriptor with MemoryBackend instead.
 #pragma once
 
 #include <memory>
