@@ -53,7 +53,8 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   const auto invalid = [&] {
-    return make_error("not a semantic version: \"" + std::string(text) + "\"");
+    return make_error(ErrorKind::invalid_input,
+                      "not a semantic version: \"" + std::string(text) + "\"");
   };
   SemanticVersion version;
   std::string_view rest = text;

@@ -38,7 +38,9 @@ TEST(SemanticVersionTest, RejectsEverythingElse) {
       "0..8",
   };
   for (const char* text : cases) {
-    EXPECT_FALSE(platform::parse_semantic_version(text)) << '"' << text << '"';
+    const auto parsed = platform::parse_semantic_version(text);
+    ASSERT_FALSE(parsed) << '"' << text << '"';
+    EXPECT_EQ(parsed.error().kind, platform::ErrorKind::invalid_input) << '"' << text << '"';
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/modules/updater/update_manifest.h"
+#include "platform/modules/updater/update_version.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
