@@ -91,19 +91,22 @@ void run_watchdog_cycle(const platform::AppHandle& app) {
   if (platform::time_since(*probe_sent) > PROBE_ANSWER_TIMEOUT) reload_unresponsive_main(app);
 }
 
-void run_liveness_watchdog(platform::AppHandle app) {
+void run_liveness_watchdog(const platform::WeakAppHandle& weak) {
   for (;;) {
     platform::pause_thread(WATCHDOG_TICK);
+    // Held for one cycle only, so the application can end while the thread pauses.
+    const platform::AppHandle app = platform::lock_app_handle(weak);
+    if (!app) return;
     run_watchdog_cycle(app);
   }
 }
 
 void start_liveness_watchdog(const platform::AppHandle& app) {
   auto thread = platform::start_worker_thread(
-      [app = platform::share_app_handle(app)]() mutable { run_liveness_watchdog(std::move(app)); },
+      [weak = platform::weak_app_handle(app)] { run_liveness_watchdog(weak); },
       platform::WorkerThreadOptions{"liveness watchdog", 0});
   if (!thread) platform::fatal("cannot start the liveness watchdog: " + thread.error().text);
-  // Dropping the handle lets the thread run on until the process ends.
+  // Dropping the handle lets the thread run on until the application has ended.
 }
 
 void reload_unresponsive_main(const platform::AppHandle& app) {

@@ -60,13 +60,14 @@ void handle_window_event(const platform::Window& window, const platform::WindowE
 // probes a silent page, or reloads one whose probe went unanswered, or does nothing.
 void run_watchdog_cycle(const platform::AppHandle& app);
 
-// The watchdog thread's body: a cycle every WATCHDOG_TICK for ever. An exception escaping a cycle
-// ends the process as a fatal error rather than only the watching, since a state it may have left
+// The watchdog thread's body: a cycle every WATCHDOG_TICK while the application lives; it returns
+// at the first tick after the application has ended. An exception escaping a cycle ends the
+// process as a fatal error rather than only the watching, since a state it may have left
 // half-changed is shared with the UI thread.
-[[noreturn]] void run_liveness_watchdog(platform::AppHandle app);
+void run_liveness_watchdog(const platform::WeakAppHandle& weak);
 
-// Starts the watchdog thread with its own copy of the handle; never joined. A failure to start it
-// is fatal. UI thread, the last step of the setup hook.
+// Starts the watchdog thread with a weak handle; stopped by the application's end, never joined.
+// A failure to start it is fatal. UI thread, the last step of the setup hook.
 void start_liveness_watchdog(const platform::AppHandle& app);
 
 // The watchdog's reload of an unanswering window "main", at most once per MIN_RELOAD_INTERVAL;

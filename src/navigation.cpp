@@ -68,13 +68,18 @@ void handle_refused_navigation(const platform::AppHandle& app,
 
 platform::NavigationFilter main_navigation_filter(const platform::AppHandle& app,
                                                   std::optional<DevOrigin> dev_origin) {
-  auto shared = platform::share_app_handle(app);
+  // The window that keeps the filter belongs to the application: a weak handle, and nothing
+  // loads or is handed on once the application has ended.
+  const platform::WeakAppHandle weak = platform::weak_app_handle(app);
   return platform::NavigationFilter{
-      [shared, dev_origin = std::move(dev_origin)](const platform::ParsedAddress& target) {
-        return handle_navigation(shared, dev_origin, target);
+      [weak, dev_origin = std::move(dev_origin)](const platform::ParsedAddress& target) {
+        const platform::AppHandle live = platform::lock_app_handle(weak);
+        return live && handle_navigation(live, dev_origin, target);
       },
-      [shared](const platform::ParsedAddress& target) {
-        handle_refused_navigation(shared, target);
+      [weak](const platform::ParsedAddress& target) {
+        if (const platform::AppHandle live = platform::lock_app_handle(weak)) {
+          handle_refused_navigation(live, target);
+        }
       }};
 }
 

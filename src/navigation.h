@@ -62,7 +62,7 @@ bool handle_navigation(const platform::AppHandle& app, const std::optional<DevOr
 void handle_refused_navigation(const platform::AppHandle& app,
                                const platform::ParsedAddress& target);
 
-// The filter installed on window "main": both steps, with their own copies of both values.
+// The filter installed on window "main": both steps, holding the application weakly.
 platform::NavigationFilter main_navigation_filter(const platform::AppHandle& app,
                                                   std::optional<DevOrigin> dev_origin);
 

@@ -27,9 +27,11 @@ platform::WebViewWindowSettings main_window_settings(const platform::AppHandle& 
   // Files dragged onto the window go to the page's own drop handling.
   settings.platform_drag_drop = false;
   platform::install_navigation_filter(settings, main_navigation_filter(app, dev_origin));
+  // Weak for the same reason as the filter's; a download of an ended application is cancelled.
   platform::install_download_handler(
-      settings, [app = platform::share_app_handle(app)](platform::DownloadEvent& event) {
-        return handle_download(app, event);
+      settings, [weak = platform::weak_app_handle(app)](platform::DownloadEvent& event) {
+        const platform::AppHandle live = platform::lock_app_handle(weak);
+        return live && handle_download(live, event);
       });
   return settings;
 }

@@ -1,6 +1,6 @@
 // The application handle: the shared, reference-counted handle to the running application that the
 // setup hook, every command and every event handler receive. Copies may be kept and used from any
-// thread (the navigation filter, the download handler and worker threads keep their own).
+// thread; handlers the platform stores keep a WeakAppHandle instead.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +27,20 @@ struct AppHandle {
 
 // Another reference to the same application, to be kept by a handler or a thread. Any thread.
 inline AppHandle share_app_handle(const AppHandle& app) { return AppHandle{app.core}; }
+
+// A reference that does not keep the application alive. Whatever the platform stores on the
+// application's behalf (a window's navigation filter and download handler, a thread that outlives
+// the loop) keeps this one: the application owns the backend, which owns those records, so a
+// strong handle there would keep the whole circle alive for ever.
+struct WeakAppHandle {
+  std::weak_ptr<AppCore> core;
+};
+
+inline WeakAppHandle weak_app_handle(const AppHandle& app) { return WeakAppHandle{app.core}; }
+
+// The application while something else still holds it; an empty handle once it has ended. Any
+// thread.
+inline AppHandle lock_app_handle(const WeakAppHandle& weak) { return AppHandle{weak.core.lock()}; }
 
 // The descriptor the application was assembled from; read-only for the application's life.
 const AppDescriptor& app_descriptor(const AppHandle& app);

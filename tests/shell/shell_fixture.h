@@ -12,14 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <utility>
 
 #include "boot/embedded_assets.h"
 #include "descriptor/build_app_descriptor.h"
 #include "platform/runtime/app_builder.h"
-#include "platform/runtime/app_core.h"
 #include "platform/runtime/files.h"
 #include "platform/testing/memory_backend.h"
 #include "src/assemble_shell.h"
@@ -59,19 +56,10 @@ class ShellFixture {
   }
 
   ~ShellFixture() {
-    // The windows' handlers hold the application, which holds the backend and its windows: let go
-    // of the backend so that the whole circle is freed with this fixture.
-    // Shared states may hold windows or handles too, so they are let go of the same way.
+    // Tasks still queued may hold the application; with them run, letting go of the handle frees
+    // the application, its backend and its windows.
     backend_->run_ui_tasks();
-    std::unordered_map<std::type_index, std::shared_ptr<void>> states;
-    {
-      std::lock_guard lock(app_.core->states_mutex);
-      states.swap(app_.core->states);
-    }
-    std::shared_ptr<platform::Backend> backend = std::move(app_.core->backend);
     app_ = {};
-    states.clear();
-    backend.reset();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }

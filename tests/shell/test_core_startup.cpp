@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/modules/dialogs/dialogs.h"
 #include "platform/runtime/app_builder.h"
 #include "platform/runtime/local_origin.h"
@@ -236,6 +238,17 @@ TEST(PageConsole, SetInTheEnvironmentWritesPagesConsolesToStandardOutput) {
     assemble_shell(builder, std::move(outside));
     EXPECT_EQ(builder.page_console_on_stdout, c.on_stdout) << c.value.value_or("(unset)");
   }
+}
+
+// The shell's windows hold the application weakly: letting go of the last handle ends the
+// application with its backend and windows.
+TEST(ShellShutdown, ApplicationEndsWithItsLastHandle) {
+  auto shell = std::make_unique<ShellFixture>();
+  shell->start();
+  ASSERT_TRUE(platform::find_window_by_label(shell->app(), "main"));
+  const platform::WeakAppHandle weak = platform::weak_app_handle(shell->app());
+  shell.reset();
+  EXPECT_FALSE(platform::lock_app_handle(weak));
 }
 
 TEST(DescriptorThread, BuildsTheDescriptorOnce) {
