@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <memory>
+#include <utility>
 
 namespace platform::gtk {
 
@@ -53,6 +54,35 @@ class GErrorSlot {
 
  private:
   GError* raw_ = nullptr;
+};
+
+// Owns a GLib source attached to the default context (a timeout): removed when the owner is
+// reset or goes. A callback that ends its own source (returning G_SOURCE_REMOVE) calls
+// `ended` first, so that the owner does not remove it a second time. UI thread.
+class SourceOwner {
+ public:
+  SourceOwner() = default;
+  explicit SourceOwner(guint id) : id_(id) {}
+  SourceOwner(SourceOwner&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  SourceOwner& operator=(SourceOwner&& other) noexcept {
+    if (this != &other) {
+      reset();
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  SourceOwner(const SourceOwner&) = delete;
+  SourceOwner& operator=(const SourceOwner&) = delete;
+  ~SourceOwner() { reset(); }
+
+  void reset() {
+    if (id_ != 0) g_source_remove(std::exchange(id_, 0));
+  }
+  void ended() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
 };
 
 }  // namespace platform::gtk

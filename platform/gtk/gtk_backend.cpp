@@ -30,6 +30,8 @@ GtkBackend::GtkBackend() : ui_thread_(std::this_thread::get_id()) {}
 GtkBackend::~GtkBackend() {
   instance_server_.reset();
   if (tasks_source_ != 0) g_source_remove(tasks_source_);
+  // The default context outlives the backend: its handlers must not reach this one any more.
+  if (web_context_) g_signal_handlers_disconnect_by_data(web_context_, this);
 }
 
 Result<void> GtkBackend::attach(BackendContext context) {
@@ -162,6 +164,12 @@ Result<void> GtkBackend::start_anew() {
   return Error{std::string("execv: ") + std::strerror(errno), ErrorKind::system};
 }
 
+void GtkBackend::close_windows() {
+  assert_ui_thread(*this);
+  // Each window's destroy handler forgets its record; the others stay valid meanwhile.
+  for (ViewRecord* record : open_views()) gtk_widget_destroy(GTK_WIDGET(record->window));
+}
+
 ViewRecord* GtkBackend::find_view(WindowId id) {
   assert_ui_thread(*this);
   auto found = views_.find(id);
@@ -252,8 +260,10 @@ Result<void> GtkBackend::load_address(WindowId window, const ParsedAddress& addr
 
 namespace {
 
+// The page's answer to the probe script of one load. The answer comes back after a hop through
+// the engine, by which time the backend or the window may have gone: both are found again.
 struct LoadWatch {
-  GtkBackend* backend;
+  std::weak_ptr<GtkBackend> backend;
   WindowId window;
   std::uint64_t number;
 };
@@ -269,21 +279,20 @@ void handle_page_answer(GObject* view, GAsyncResult* result, gpointer data) {
           webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out())) {
     value = adopt_object(raw);
   }
-  ViewRecord* record = watch->backend->find_view(watch->window);
+  const auto backend = watch->backend.lock();
+  ViewRecord* record = backend ? backend->find_view(watch->window) : nullptr;
   if (record && record->load_number == watch->number && !error) record->page_answered = true;
 }
 
+// The record owns this timeout (load_watch), so the record is there whenever it fires.
 gboolean check_pending_load(gpointer data) {
-  std::unique_ptr<LoadWatch> watch(static_cast<LoadWatch*>(data));
-  ViewRecord* record = watch->backend->find_view(watch->window);
-  if (!record || record->load_number != watch->number || !record->pending_load ||
-      record->page_answered) {
-    return G_SOURCE_REMOVE;
-  }
-  const ParsedAddress address = *record->pending_load;
-  record->pending_load.reset();
-  webkit_web_view_terminate_web_process(record->view);
-  watch->backend->load_canonical(*record, address);
+  ViewRecord& record = *static_cast<ViewRecord*>(data);
+  record.load_watch.ended();
+  if (record.closed || !record.pending_load || record.page_answered) return G_SOURCE_REMOVE;
+  const ParsedAddress address = *record.pending_load;
+  record.pending_load.reset();
+  webkit_web_view_terminate_web_process(record.view);
+  record.backend->load_canonical(record, address);
   return G_SOURCE_REMOVE;
 }
 
@@ -293,8 +302,10 @@ void GtkBackend::watch_pending_load(ViewRecord& record) {
   const std::uint64_t number = ++record.load_number;
   record.page_answered = false;
   webkit_web_view_evaluate_javascript(record.view, "0", 1, nullptr, nullptr, nullptr,
-                                      handle_page_answer, new LoadWatch{this, record.id, number});
-  g_timeout_add(STUCK_PAGE_MS, check_pending_load, new LoadWatch{this, record.id, number});
+                                      handle_page_answer,
+                                      new LoadWatch{weak_from_this(), record.id, number});
+  // A new load's watch replaces the previous one's.
+  record.load_watch = SourceOwner(g_timeout_add(STUCK_PAGE_MS, check_pending_load, &record));
 }
 
 Result<void> GtkBackend::run_page_script(WindowId window, const std::string& script) {

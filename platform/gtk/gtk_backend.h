@@ -64,6 +64,9 @@ struct ViewRecord {
   bool page_answered = false;
   // When the view last loaded its page again after its page's process died (monotonic µs).
   std::optional<std::int64_t> process_reload_at;
+  // The timeouts that come back to this record: removed with it, so they never outlive it.
+  SourceOwner load_watch;
+  SourceOwner first_show;
 };
 
 class GtkBackend final : public Backend, public std::enable_shared_from_this<GtkBackend> {
@@ -84,6 +87,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
   void relaunch() override;
   bool relaunch_requested() const override;
   Result<void> start_anew() override;
+  void close_windows() override;
 
   Result<WindowId> create_window(const WebViewWindowSettings& settings) override;
   Result<void> load_address(WindowId window, const ParsedAddress& address) override;

@@ -1,6 +1,9 @@
 #include "platform/gtk/menu_bar.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "platform/grants/platform_tables.h"
 #include "platform/runtime/command_request.h"
@@ -8,15 +11,16 @@
 namespace platform::gtk {
 namespace {
 
+// Owned by the item's signal connection and freed with it. It keeps its own copy of the delivery
+// hook (which holds the application weakly) rather than the backend, which the item may outlive.
 struct ItemActivation {
-  GtkBackend* backend;
+  std::function<void(std::string_view item_id)> deliver;
   std::string id;
 };
 
 void handle_item_activate(GtkMenuItem*, gpointer data) {
   auto& activation = *static_cast<ItemActivation*>(data);
-  const auto& deliver = activation.backend->context().deliver_menu_event;
-  if (deliver) deliver(activation.id);
+  if (activation.deliver) activation.deliver(activation.id);
 }
 
 void free_activation(gpointer data, GClosure*) { delete static_cast<ItemActivation*>(data); }
@@ -36,8 +40,8 @@ GtkWidget* build_entry(GtkBackend& backend, ViewRecord& record, const MenuNode& 
     case MenuKind::item: {
       GtkWidget* item = gtk_menu_item_new_with_mnemonic(node.text.c_str());
       g_signal_connect_data(item, "activate", G_CALLBACK(handle_item_activate),
-                            new ItemActivation{&backend, node.id}, free_activation,
-                            G_CONNECT_DEFAULT);
+                            new ItemActivation{backend.context().deliver_menu_event, node.id},
+                            free_activation, G_CONNECT_DEFAULT);
       const std::string accelerator = gtk_accelerator_text(node.accelerator);
       guint key = 0;
       GdkModifierType modifiers{};

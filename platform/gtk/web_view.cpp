@@ -171,14 +171,11 @@ GObjectPtr<WebKitSettings> make_settings(const GtkBackend& backend,
   return made;
 }
 
-struct FirstShow {
-  GtkBackend* backend;
-  WindowId window;
-};
-
+// The record owns this timeout (first_show), so the record is there whenever it fires.
 gboolean handle_first_show_deadline(gpointer data) {
-  std::unique_ptr<FirstShow> first(static_cast<FirstShow*>(data));
-  if (ViewRecord* record = first->backend->find_view(first->window)) show_now(*record);
+  ViewRecord& record = *static_cast<ViewRecord*>(data);
+  record.first_show.ended();
+  if (!record.closed) show_now(record);
   return G_SOURCE_REMOVE;
 }
 
@@ -189,8 +186,8 @@ constexpr guint FIRST_SHOW_DEADLINE_MS = 1000;
 
 void show_when_ready(ViewRecord& record) {
   record.show_pending = true;
-  g_timeout_add(FIRST_SHOW_DEADLINE_MS, handle_first_show_deadline,
-                new FirstShow{record.backend, record.id});
+  record.first_show =
+      SourceOwner(g_timeout_add(FIRST_SHOW_DEADLINE_MS, handle_first_show_deadline, &record));
 }
 
 void show_now(ViewRecord& record) {

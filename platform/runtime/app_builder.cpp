@@ -26,9 +26,6 @@ class CommandRegistry final : public PlatformCommandRegistry {
   std::map<std::string, PlatformCommandHandler, std::less<>>& commands_;
 };
 
-// A handle for a hook that holds only a weak reference; empty once the application is gone.
-AppHandle lock_weak(const std::weak_ptr<AppCore>& weak) { return AppHandle{weak.lock()}; }
-
 Result<void> check_modules(const std::vector<ShellModule>& modules) {
   std::set<std::string, std::less<>> names;
   for (const ShellModule& module : modules) {
@@ -138,19 +135,19 @@ Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descrip
       context.page_scripts.emplace_back(script);
     }
   }
-  std::weak_ptr<AppCore> weak = core;
+  const WeakAppHandle weak{core};
   context.deliver_page_command = [weak](PageCommand command) {
-    if (AppHandle app = lock_weak(weak)) {
+    if (AppHandle app = lock_app_handle(weak)) {
       deliver_page_command(app, std::move(command));
     } else if (command.reply) {
       command.reply(Error{dropped_text(command.command), ErrorKind::dropped});
     }
   };
   context.deliver_window_event = [weak](WindowId window, const WindowEvent& event) {
-    if (AppHandle app = lock_weak(weak)) deliver_window_event(app, window, event);
+    if (AppHandle app = lock_app_handle(weak)) deliver_window_event(app, window, event);
   };
   context.deliver_menu_event = [weak](std::string_view item_id) {
-    if (AppHandle app = lock_weak(weak)) deliver_menu_event(app, item_id);
+    if (AppHandle app = lock_app_handle(weak)) deliver_menu_event(app, item_id);
   };
   if (auto attached = core->backend->attach(std::move(context)); !attached) {
     return attached.error();
@@ -205,14 +202,21 @@ void clean_up_before_exit(const AppHandle& app) {
   }
 }
 
+void shut_down_application(AppHandle app) {
+  run_exit_hooks(app);
+  core_of(app).backend->close_windows();
+  app = {};
+}
+
 void run_event_loop(AppHandle app) {
   // From here on the UI thread runs callbacks of the toolkit's C code, which an exception must not
   // unwind through.
   make_uncaught_exceptions_fatal();
   const int exit_code = drive_event_loop(app);
+  shut_down_application(std::move(app));
   std::fflush(nullptr);
-  // Worker threads (the watchdog, command tasks) may still run; ending at once keeps them from
-  // meeting objects that exit handlers destroy.
+  // A command task may still be running on a worker thread, and the engine keeps threads of its
+  // own: the process ends without running static destructors those threads could still reach.
   terminate_process(exit_code);
 }
 

@@ -72,13 +72,20 @@ void add_shared_state_at_assembly(AppBuilder& builder, T value) {
 [[nodiscard]] Result<AppHandle> assemble_application(AppBuilder builder, AppDescriptor descriptor);
 
 // Runs the event loop on the calling (main) thread, which becomes the UI thread: runs the startup
-// hook once when the loop is ready, then serves events until the loop ends, and ends the process
-// with the loop's exit code. Never returns. An exception that escapes a callback on the UI thread
-// is fatal (exit code 101); one from a command handler is answered to its page instead.
+// hook once when the loop is ready, then serves events until the loop ends, shuts the application
+// down in order and ends the process with the loop's exit code. Never returns. An exception that
+// escapes a callback on the UI thread is fatal (exit code 101); one from a command handler is
+// answered to its page instead.
 [[noreturn]] void run_event_loop(AppHandle app);
 
 // The same loop, returning its exit code instead of ending the process (tests): the modules' exit
 // hooks run when the loop has ended, then a relaunch asked for starts the program anew.
 int drive_event_loop(const AppHandle& app);
+
+// The program's orderly end once its loop has ended, in this order: the modules' exit hooks (run
+// once in all, so not again after drive_event_loop), then every window still open is closed, then
+// this handle is let go of; the backend goes with the application's last handle, which is this
+// one unless a worker still holds its own. UI thread.
+void shut_down_application(AppHandle app);
 
 }  // namespace platform

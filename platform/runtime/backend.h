@@ -118,6 +118,11 @@ class Backend {
   // the modules' exit hooks have run. The real backend replaces the process and returns only with
   // the reason it could not; the in-memory backend records the start and returns. Main thread.
   virtual Result<void> start_anew() = 0;
+  // After the loop has ended, the step of the program's shut-down between the modules' exit hooks
+  // and the backend's release: destroys every window still open, without asking, each reporting
+  // destroyed; what the windows held (their handlers, timers, signal connections) goes with them.
+  // UI thread.
+  virtual void close_windows() = 0;
 
   // --- Windows (UI thread) ---
   virtual Result<WindowId> create_window(const WebViewWindowSettings& settings) = 0;

@@ -564,6 +564,24 @@ void MemoryBackend::close_window(std::string_view window_label) {
   if (!any_open) quit_event_loop(0);
 }
 
+void MemoryBackend::close_windows() {
+  assert_ui_thread(*this);
+  std::vector<WindowId> closed;
+  {
+    std::lock_guard lock(mutex_);
+    for (WindowRecord& record : windows_) {
+      if (record.closed) continue;
+      record.closed = true;
+      closed.push_back(record.id);
+    }
+  }
+  for (const WindowId id : closed) {
+    if (context_.deliver_window_event) {
+      context_.deliver_window_event(id, WindowEvent{WindowEventKind::destroyed});
+    }
+  }
+}
+
 // --- Configuration -----------------------------------------------------------------------------
 
 void MemoryBackend::set_known_folder(KnownFolder folder,

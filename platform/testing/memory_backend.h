@@ -80,6 +80,7 @@ class MemoryBackend final : public Backend {
   void relaunch() override;
   bool relaunch_requested() const override;
   Result<void> start_anew() override;
+  void close_windows() override;
   Result<WindowId> create_window(const WebViewWindowSettings& settings) override;
   Result<void> load_address(WindowId window, const ParsedAddress& address) override;
   Result<void> run_page_script(WindowId window, const std::string& script) override;

@@ -154,5 +154,43 @@ TEST(Lifecycle, RelaunchAndExitEndTheLoop) {
   EXPECT_EQ(runtime.backend->relaunch_requests(), 1);
 }
 
+// The program's end in order: the loop (which runs the exit hooks), then the windows, then the
+// application and its backend with the last handle. The windows' stored handlers hold the
+// application weakly, as the shell's do, so nothing keeps the circle alive; under
+// AddressSanitizer this also shows that nothing leaks or is used after it has gone.
+TEST(Lifecycle, ShutDownInOrderFreesTheApplicationAndItsBackend) {
+  RuntimeApp runtime;
+  std::vector<std::string> steps;
+  ShellModule recorder = named_module("recorder");
+  recorder.on_exit = [&](const AppHandle&) { steps.push_back("exit hooks"); };
+  recorder.on_window_event = [&](const Window& window, const WindowEvent& event) {
+    if (event.kind == WindowEventKind::destroyed) steps.push_back("closed " + window.label);
+  };
+  attach_shell_module(runtime.builder, std::move(recorder));
+  runtime.assemble();
+  const WeakAppHandle weak = weak_app_handle(runtime.app);
+  WebViewWindowSettings settings;
+  settings.label = "main";
+  settings.start_address = parse_address(TEST_LOCAL_PAGE).value();
+  settings.navigation_filter.decide = [weak](const ParsedAddress&) {
+    return static_cast<bool>(lock_app_handle(weak));
+  };
+  settings.download_handler = [weak](DownloadEvent&) {
+    return static_cast<bool>(lock_app_handle(weak));
+  };
+  ASSERT_TRUE(create_main_view_window(runtime.app, std::move(settings)));
+  (void)runtime.open_window("preview");
+
+  EXPECT_EQ(drive_event_loop(runtime.app), 0);
+  EXPECT_EQ(steps, std::vector<std::string>{"exit hooks"});
+  const std::weak_ptr<MemoryBackend> backend = runtime.backend;
+  runtime.backend.reset();
+  shut_down_application(std::move(runtime.app));
+  // The exit hooks ran once in all.
+  EXPECT_EQ(steps, (std::vector<std::string>{"exit hooks", "closed main", "closed preview"}));
+  EXPECT_FALSE(lock_app_handle(weak));
+  EXPECT_TRUE(backend.expired());
+}
+
 }  // namespace
 }  // namespace platform::testing
