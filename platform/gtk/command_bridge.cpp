@@ -59,8 +59,32 @@ bool is_for_local_top_document(const GtkBackend& backend, WebKitURISchemeRequest
   return active && is_asset_address(backend.local_host(), active);
 }
 
+// The engine's default context keeps the scheme handlers' data for ever, and may call them until
+// the program ends: they hold the backend weakly and answer nothing once it has gone.
+std::shared_ptr<GtkBackend> scheme_backend(WebKitURISchemeRequest* request, gpointer data) {
+  auto backend = static_cast<std::weak_ptr<GtkBackend>*>(data)->lock();
+  if (!backend) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the program is ending"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+  }
+  return backend;
+}
+
+void register_scheme(GtkBackend& backend, const std::string& scheme,
+                     WebKitURISchemeRequestCallback handler) {
+  webkit_web_context_register_uri_scheme(
+      backend.web_context(), scheme.c_str(), handler,
+      new std::weak_ptr<GtkBackend>(backend.weak_from_this()),
+      [](gpointer data) { delete static_cast<std::weak_ptr<GtkBackend>*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(backend.web_context());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
 void handle_asset_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto& backend = *static_cast<GtkBackend*>(data);
+  const auto owner = scheme_backend(request, data);
+  if (!owner) return;
+  GtkBackend& backend = *owner;
   if (!is_for_local_top_document(backend, request)) {
     // The engine does not apply frame-refusing headers to this scheme: the local pages are kept out
     // of foreign pages here, before anything of them is served.
@@ -170,7 +194,9 @@ std::function<void(PageCommand::BodyDone)> body_reader(WebKitURISchemeRequest* r
 }
 
 void handle_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto& backend = *static_cast<GtkBackend*>(data);
+  const auto owner = scheme_backend(request, data);
+  if (!owner) return;
+  GtkBackend& backend = *owner;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin_header = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   const std::string origin = origin_header ? origin_header : "";
@@ -294,21 +320,11 @@ gboolean handle_fallback_message(WebKitUserContentManager*, JSCValue* message,
 }  // namespace
 
 void register_asset_scheme(GtkBackend& backend) {
-  const std::string scheme(ASSET_SCHEME);
-  webkit_web_context_register_uri_scheme(backend.web_context(), scheme.c_str(),
-                                         handle_asset_request, &backend, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(backend.web_context());
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_scheme(backend, std::string(ASSET_SCHEME), handle_asset_request);
 }
 
 void register_bridge_scheme(GtkBackend& backend) {
-  const std::string scheme(BRIDGE_SCHEME);
-  webkit_web_context_register_uri_scheme(backend.web_context(), scheme.c_str(),
-                                         handle_bridge_request, &backend, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(backend.web_context());
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_scheme(backend, std::string(BRIDGE_SCHEME), handle_bridge_request);
 }
 
 void connect_fallback_channel(GtkBackend&, ViewRecord& record) {
