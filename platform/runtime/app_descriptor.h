@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/base/pixel_image.h"
+#include "platform/base/semantic_version.h"
 #include "platform/grants/command_grant.h"
 #include "platform/grants/permission_table.h"
 #include "platform/runtime/assets.h"
-#include "platform/base/semantic_version.h"
 
 namespace platform {
 

@@ -14,5 +14,4 @@ std::optional<std::string> read_env_setting(std::string_view name);
 // Writes `text` and a line break to standard error in one write. Any thread.
 void print_to_stderr(std::string_view text);
 
-
 }  // namespace platform
