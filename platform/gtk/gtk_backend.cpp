@@ -194,8 +194,8 @@ std::vector<ViewRecord*> GtkBackend::open_views() {
   return open;
 }
 
-Result<ViewRecord*> GtkBackend::usable(WindowId id, std::source_location where) {
-  assert_ui_thread(*this, where);
+Result<ViewRecord*> GtkBackend::usable(WindowId id, const char* caller) {
+  assert_ui_thread(*this, caller);
   ViewRecord* record = find_view(id);
   if (!record) return Error{"the window has closed", ErrorKind::window_closed};
   return record;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <thread>
 
@@ -134,8 +133,7 @@ class GtkBackend final : public Backend, public std::enable_shared_from_this<Gtk
 
  private:
   // The open window `id`, or an error when it has closed. UI thread (asserted for the caller).
-  Result<ViewRecord*> usable(WindowId id,
-                             std::source_location where = std::source_location::current());
+  Result<ViewRecord*> usable(WindowId id, const char* caller = __builtin_FUNCTION());
   void register_schemes();
   // The idle source that runs the queued tasks (UI thread).
   static gboolean run_queued_tasks(gpointer data);

@@ -13,7 +13,6 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,12 +156,11 @@ class Backend {
 // A backend's UI-thread-only entry points call this first. In debug and sanitizer builds
 // (TAVIK_ASSERT_THREADS) a call from another thread is fatal and names the caller; other builds
 // check nothing.
-inline void assert_ui_thread(
-    [[maybe_unused]] const Backend& backend,
-    [[maybe_unused]] std::source_location where = std::source_location::current()) {
+inline void assert_ui_thread([[maybe_unused]] const Backend& backend,
+                             [[maybe_unused]] const char* caller = __builtin_FUNCTION()) {
 #ifdef TAVIK_ASSERT_THREADS
   if (!backend.is_ui_thread()) {
-    fatal(std::string(where.function_name()) + " was called off the UI thread");
+    fatal(std::string(caller) + " was called off the UI thread");
   }
 #endif
 }

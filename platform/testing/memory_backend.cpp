@@ -176,8 +176,8 @@ WindowRecord* MemoryBackend::find_label(std::string_view label) {
   return nullptr;
 }
 
-Result<WindowRecord*> MemoryBackend::usable(WindowId id, std::source_location where) {
-  assert_ui_thread(*this, where);
+Result<WindowRecord*> MemoryBackend::usable(WindowId id, const char* caller) {
+  assert_ui_thread(*this, caller);
   WindowRecord* record = find_open(id);
   if (record == nullptr) return unknown_window(id);
   auto failing = failing_.find(record->settings.label);

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -191,8 +190,7 @@ class MemoryBackend final : public Backend {
   std::pair<bool, DownloadEvent> begin_download(const DownloadHandler& handler,
                                                 std::string_view source);
   // The open window `id`, or an error. UI thread (asserted for the caller), with mutex_ held.
-  Result<WindowRecord*> usable(WindowId id,
-                               std::source_location where = std::source_location::current());
+  Result<WindowRecord*> usable(WindowId id, const char* caller = __builtin_FUNCTION());
 
   mutable std::mutex mutex_;  // guards everything below that other threads touch
   std::condition_variable changed_;
