@@ -24,8 +24,8 @@ CodePoint code_point_at(std::string_view text, std::size_t at);
 // True when the whole of `text` is well-formed.
 bool is_valid_utf8(std::string_view text);
 
-// Appends `bytes` with every ill-formed part replaced by U+FFFD, one per maximal subpart, as the
-// Encoding Standard's UTF-8 decoder does (https://encoding.spec.whatwg.org/#utf-8-decoder).
+// Appends `bytes` with every ill-formed part replaced by U+FFFD, one per maximal subpart, the way
+// browsers decode UTF-8, so a name reads the same here as in the page.
 void append_valid_utf8(std::string& out, std::string_view bytes);
 
 // `bytes` repaired as append_valid_utf8 does.

@@ -35,6 +35,18 @@ AppHandle assemble(AppBuilder builder, const TestDescriptorOptions& options = {}
 
 AppHandle assemble(ContractWorld& world) { return assemble(create_app_builder(world.backend())); }
 
+// The main window on /main and a preview window on /preview, for cases that need two windows.
+std::pair<Result<Window>, Result<Window>> open_main_and_preview(ContractWorld& world,
+                                                                const AppHandle& app) {
+  WebViewWindowSettings main_settings;
+  main_settings.label = "main";
+  main_settings.start_address = parse_address(world.page_address("/main")).value();
+  auto main = create_main_view_window(app, std::move(main_settings));
+  auto other = create_preview_window(
+      app, {"preview", parse_address(world.page_address("/preview")).value(), "preview", {}});
+  return {std::move(main), std::move(other)};
+}
+
 void append_line(const std::filesystem::path& file, const std::string& line) {
   std::ofstream(file, std::ios::app) << line << '\n';
 }
@@ -257,13 +269,10 @@ void window_closed_under_a_command(ContractWorld& world) {
     return true;
   });
   const AppHandle app = assemble(std::move(builder), options);
-  WebViewWindowSettings main_settings;
-  main_settings.label = "main";
-  main_settings.start_address = parse_address(world.page_address("/main")).value();
-  const auto main = create_main_view_window(app, std::move(main_settings));
+  const auto windows = open_main_and_preview(world, app);
+  const auto& main = windows.first;
+  const auto& other = windows.second;
   ASSERT_TRUE(main.ok()) << main.error().text;
-  const auto other = create_preview_window(
-      app, {"preview", parse_address(world.page_address("/preview")).value(), "preview", {}});
   ASSERT_TRUE(other.ok()) << other.error().text;
 
   world.page_calls(main->id, "hold");
@@ -286,13 +295,10 @@ void window_closed_under_a_command(ContractWorld& world) {
 void last_window_ends_the_loop(ContractWorld& world) {
   const AppHandle app = assemble(world);
   const std::shared_ptr<Backend> backend = world.backend();
-  WebViewWindowSettings main_settings;
-  main_settings.label = "main";
-  main_settings.start_address = parse_address(world.page_address("/main")).value();
-  const auto main = create_main_view_window(app, std::move(main_settings));
+  const auto windows = open_main_and_preview(world, app);
+  const auto& main = windows.first;
+  const auto& other = windows.second;
   ASSERT_TRUE(main.ok()) << main.error().text;
-  const auto other = create_preview_window(
-      app, {"preview", parse_address(world.page_address("/preview")).value(), "preview", {}});
   ASSERT_TRUE(other.ok()) << other.error().text;
 
   world.user_closes(main->id);
